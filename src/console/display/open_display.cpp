@@ -1,0 +1,28 @@
+#include "console/display/open_display.h"
+
+#include "console/display/headless_display.h"
+
+std::optional<DisplayChoice> parseDisplayChoice(std::string_view text) {
+    if (text == "auto") return DisplayChoice::automatic;
+    if (text == "none") return DisplayChoice::none;
+    if (text == "terminal") return DisplayChoice::terminal;
+    if (text == "window") return DisplayChoice::window;
+    return std::nullopt;
+}
+
+OpenedDisplay openDisplay(DisplayChoice choice) {
+    OpenedDisplay opened;
+    switch (choice) {
+        case DisplayChoice::automatic:
+        case DisplayChoice::none:
+            opened.display = std::make_unique<HeadlessDisplay>();
+            break;
+        case DisplayChoice::terminal:
+            opened.error = "the terminal display is not built in";
+            break;
+        case DisplayChoice::window:
+            opened.error = "the window display is not built in";
+            break;
+    }
+    return opened;
+}

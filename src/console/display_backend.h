@@ -1,0 +1,60 @@
+#pragma once
+// The boundary below the screen services. The services own the display's
+// state; a back end only shows it, waits on its own clock and supplies
+// keys. Every display (none, terminal, window) plugs in here, and so does
+// every test.
+#include <cstdint>
+#include <string_view>
+
+#include "console/display_state.h"
+#include "console/key_source.h"
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+
+    virtual const char* name() const = 0;
+
+    // The text screen this display hands over at start-up.
+    virtual StartScreen startScreen() { return {}; }
+
+    // True when the display shows on the terminal that standard output is:
+    // then the program's text goes onto the display instead of to standard
+    // output.
+    virtual bool showsOnStandardOutput() const { return false; }
+
+    // False for a display that keeps virtual time: holds never sleep and a
+    // recording of any length takes no longer than its computation.
+    virtual bool realTime() const { return false; }
+
+    // Called after the screen was taken over, before the program runs.
+    virtual void start(const DisplayState&) {}
+
+    // The display has been switched to another mode (already cleared).
+    virtual void modeChanged(const DisplayState&) {}
+
+    // Text was written in text mode; the state already holds it.
+    virtual void textWritten(const DisplayState&, const TextWrite&) {}
+
+    // The program holds the picture: show it now. atNs is the refresh it
+    // belongs to, on the display clock (nanoseconds since start).
+    virtual void present(const DisplayState&, std::int64_t /*atNs*/) {}
+
+    // Real-time displays only: return at the monotonic deadline (nanoseconds
+    // of CLOCK_MONOTONIC), staying responsive meanwhile.
+    virtual void waitUntil(std::int64_t monotonicDeadlineNs);
+
+    // The display's keyboard, or null when it has none.
+    virtual KeySource* keys() { return nullptr; }
+
+    // The fatal report, when standard output is this display.
+    virtual void showReport(std::string_view text);
+
+    // The end of the run: hand the screen back. startModeSetAgain says that
+    // the start mode was set again (and the screen cleared) because the
+    // program left it in another mode.
+    virtual void finish(const DisplayState&, bool /*startModeSetAgain*/) {}
+};
+
+// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t monotonicNs();

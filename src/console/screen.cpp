@@ -1,0 +1,98 @@
+#include "console/screen.h"
+
+#include <algorithm>
+
+namespace {
+
+void noteActivity() { console().activitySincePoll = true; }
+
+void writeOnScreen(std::string_view text, bool lineEnd) {
+    Console& c = console();
+    noteActivity();
+    if (!c.standardOutputIsConsole) {
+        writeStandardOutput(text);
+        if (lineEnd) writeStandardOutput("\r\n");
+        return;
+    }
+    const bool lineEndFirst = writeItem(c.display, text, lineEnd);
+    if (!c.display.mode->graphics) {
+        c.backend->textWritten(c.display,
+                               TextWrite{lineEndFirst, text, lineEnd, c.display.textColour});
+    }
+}
+
+}  // namespace
+
+void setScreenMode(std::int16_t mode, Where where) {
+    Console& c = console();
+    noteActivity();
+    const ModeDescriptor* descriptor = findMode(mode, c.display);
+    if (!descriptor) fatalError(kIllegalFunctionCall, Service::setScreenMode, where);
+    const bool leaving13 = c.display.mode == &kMode13 && descriptor != &kMode13;
+    if (!switchMode(c.display, *descriptor)) return;
+    if (leaving13) {
+        const std::int64_t now = c.clock.realTime ? monotonicNs() - c.clock.originNs
+                                                  : c.clock.virtualNs;
+        for (auto& sink : c.sinks) sink->finish(now);
+        c.sinks.clear();
+    }
+    c.backend->modeChanged(c.display);
+}
+
+void setTextColour(std::int16_t foreground, Where where) {
+    Console& c = console();
+    noteActivity();
+    if (!textColourAllowed(c.display, foreground)) {
+        fatalError(kIllegalFunctionCall, Service::setTextColour, where);
+    }
+    applyTextColour(c.display, foreground);
+}
+
+void moveCursor(std::int16_t row, std::int16_t column, Where where) {
+    Console& c = console();
+    noteActivity();
+    if (!cursorPlaceAllowed(c.display, row, column)) {
+        fatalError(kIllegalFunctionCall, Service::moveCursor, where);
+    }
+    c.display.cursorRow = row;
+    c.display.cursorColumn = column;
+}
+
+void printText(std::string_view text) { writeOnScreen(text, false); }
+
+void printLine(std::string_view text) { writeOnScreen(text, true); }
+
+void printNumberLine(std::int16_t value) { writeOnScreen(formatNumber(value), true); }
+
+void holdPicture(std::int16_t units) {
+    Console& c = console();
+    noteActivity();
+    DisplayClock& clock = c.clock;
+    const std::int64_t keep = std::max<std::int16_t>(units, 0) * clock.unitNs;
+    const std::int64_t now = clock.realTime ? monotonicNs() - clock.originNs : clock.virtualNs;
+    // The first refresh strictly after now.
+    const std::int64_t showAt = (now / clock.periodNs + 1) * clock.periodNs;
+    if (clock.realTime) {
+        c.backend->waitUntil(clock.originNs + showAt);
+    } else {
+        clock.virtualNs = showAt;
+    }
+    c.backend->present(c.display, showAt);
+    ++c.stats.picturesHeld;
+    if (clock.realTime) {
+        const std::int64_t late = std::max<std::int64_t>(
+            monotonicNs() - clock.originNs - showAt, 0);
+        const auto bucket = std::min<std::int64_t>(late / 10'000, RunStats::kLatenessBuckets - 1);
+        ++c.stats.latenessHistogram[static_cast<std::size_t>(bucket)];
+        c.stats.latenessTotalNs += late;
+        if (late > 1'000'000) ++c.stats.picturesLate;
+    }
+    if (c.display.mode == &kMode13) {
+        for (auto& sink : c.sinks) sink->picture(c.display, showAt);
+    }
+    if (clock.realTime) {
+        c.backend->waitUntil(clock.originNs + showAt + keep);
+    } else {
+        clock.virtualNs = showAt + keep;
+    }
+}

@@ -1,0 +1,43 @@
+// The program's entry: the command line, the console, then the phases.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/display/open_display.h"
+#include "console/display/recorders.h"
+#include "flow/options.h"
+#include "flow/program.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    ParsedCommandLine parsed = parseCommandLine(arguments);
+    auto refuse = [](const std::string& message) {
+        std::fprintf(stderr, "starfield: %s (see 'starfield --help')\n", message.c_str());
+        return 2;
+    };
+    if (!parsed.error.empty()) return refuse(parsed.error);
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
+    ConsoleSetup setup;
+    const std::string recordingError =
+        openRecorders({options.framesDirectory, options.gifPath}, setup.sinks);
+    if (!recordingError.empty()) return refuse(recordingError);
+    OpenedDisplay opened = openDisplay(options.display);
+    if (!opened.display) return refuse(opened.error);
+    setup.backend = std::move(opened.display);
+    setup.commandLine = options.commandTail;
+    setup.fixedTimeOfDay = options.clockHundredths;
+    setup.refreshHz = options.refreshHz;
+    setup.unitMs = options.unitMs;
+    setup.printStats = options.stats;
+    startConsole(std::move(setup));
+    runProgram();
+}

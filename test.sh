@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what the tests need, then builds and runs every test in both
+# presets: release, and debug with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-packages.sh tools/packages-run.txt tools/packages-test.txt
+for preset in release debug; do
+  cmake --preset "$preset" -DSTARFIELD_TESTS=ON >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
