@@ -237,3 +237,22 @@ TEST(DisplayStart, CursorOnTheLastRowScrollsAtTakeOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayText, GraphicsScreenRemembersTheTextOfItsCells) {
+    DisplayState d = inMode(kMode13);
+    EXPECT_EQ(cellAt(d, 23, 1).attribute, 0);
+    d.cursorRow = 23;
+    writeItem(d, "Speed :", false);
+    EXPECT_EQ(cellAt(d, 23, 1).character, 'S');
+    EXPECT_EQ(cellAt(d, 23, 1).attribute, 15);
+    d.cursorRow = 24;
+    writeItem(d, "", true);  // scrolls the window: the text moves with its pixels
+    EXPECT_EQ(cellAt(d, 22, 1).character, 'S');
+    EXPECT_EQ(cellAt(d, 24, 1).attribute, 0);
+    switchMode(d, kMode12);
+    EXPECT_EQ(cellAt(d, 22, 1).attribute, 0);
+}
+
+}  // namespace

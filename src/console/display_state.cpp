@@ -20,14 +20,13 @@ void blankCells(DisplayState& display, int firstRow, int lastRow, std::uint8_t a
 
 void scrollWindow(DisplayState& display) {
     const ModeDescriptor& mode = *display.mode;
-    if (!mode.graphics) {
-        const int columns = mode.textColumns;
-        auto first = display.cells.begin() + (display.windowTop - 1) * columns;
-        auto last = display.cells.begin() + display.windowBottom * columns;
-        std::copy(first + columns, last, first);
-        blankCells(display, display.windowBottom, display.windowBottom, display.textColour);
-        return;
-    }
+    const int columns = mode.textColumns;
+    auto first = display.cells.begin() + (display.windowTop - 1) * columns;
+    auto last = display.cells.begin() + display.windowBottom * columns;
+    std::copy(first + columns, last, first);
+    blankCells(display, display.windowBottom, display.windowBottom,
+               mode.graphics ? 0 : display.textColour);
+    if (!mode.graphics) return;
     // Every pixel of the window rows moves, stars included; the gap fills with 0.
     const std::size_t stride = static_cast<std::size_t>(mode.pixelWidth);
     const std::size_t top = static_cast<std::size_t>(display.windowTop - 1) * mode.cellHeight;
@@ -68,12 +67,9 @@ void drawGlyph(DisplayState& display, unsigned char character) {
 }
 
 void putCharacter(DisplayState& display, unsigned char character) {
-    if (display.mode->graphics) {
-        drawGlyph(display, character);
-    } else {
-        display.cells[static_cast<std::size_t>(display.cursorRow - 1) * display.mode->textColumns +
-                      (display.cursorColumn - 1)] = TextCell{character, display.textColour};
-    }
+    if (display.mode->graphics) drawGlyph(display, character);
+    display.cells[static_cast<std::size_t>(display.cursorRow - 1) * display.mode->textColumns +
+                  (display.cursorColumn - 1)] = TextCell{character, display.textColour};
     ++display.cursorColumn;
 }
 
@@ -106,7 +102,7 @@ bool switchMode(DisplayState& display, const ModeDescriptor& mode) {
     display.palette = kDefaultPalette;  // mode 12's 16 colours are its first 16 entries
     display.textColour = mode.graphics ? 15 : kStartAttribute;
     display.drawingColour = 15;
-    blankCells(display, 1, mode.textRows, kStartAttribute);
+    blankCells(display, 1, mode.textRows, mode.graphics ? 0 : kStartAttribute);
     display.cursorRow = 1;
     display.cursorColumn = 1;
     display.windowTop = 1;

@@ -52,7 +52,11 @@ struct DisplayState {
     // Graphics picture, one palette index a pixel, row stride mode->pixelWidth.
     std::array<std::uint8_t, kMaxPixelWidth * kMaxPixelHeight> pixels{};
     std::array<Rgb, 256> palette = kDefaultPalette;
-    // Text-mode cells, row stride mode->textColumns.
+    // Text cells, row stride mode->textColumns. In text mode they are the
+    // screen; on a graphics screen they remember the character last written
+    // in each cell and its colour (attribute 0: none), so that a display
+    // too coarse for the glyph pixels can still show the text. Only the
+    // pixels are the picture there: a star over a glyph changes its pixels.
     std::array<TextCell, kMaxTextColumns * kMaxTextRows> cells{};
     // 1-based; the column may stand one past the last: a wrap is pending.
     std::int16_t cursorRow = 1;
