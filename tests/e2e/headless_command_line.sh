@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The headless program as a user runs it: title, keys from a pipe, the
+# command tail, bad options and the exit status.
+set -u
+bin=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+printf "%s\r\n" \
+  "Tolvek's Starfield (Oh joy!)" \
+  "----------------------------------------------------" \
+  "You should probably have at LEAST a 386 to run this." \
+  "It runs best on a 486DX/33.  Hit 'n' if you want  to" \
+  "abort now." \
+  "-----------------------------------------------------" \
+  "'[' makes starfield faster (starts off at max speed.)" \
+  "']' slows down starfield (10 settings.)" \
+  "<Esc> Quits." >"$dir/title"
+
+# run NAME EXPECTED-STATUS KEYS ARGS...: stdout to $dir/NAME.out, stderr to .err
+run() {
+  local name=$1 status=$2 keys=$3
+  shift 3
+  printf "$keys" | "$bin" --display=none "$@" >"$dir/$name.out" 2>"$dir/$name.err"
+  local got=$?
+  [[ $got == "$status" ]] || fail "$name: exit status $got, expected $status"
+}
+
+for key in n N y ''; do
+  run "title-$key" 0 "$key"
+  cmp -s "$dir/title-$key.out" "$dir/title" || fail "title with key '$key': output differs"
+  [[ -s "$dir/title-$key.err" ]] && fail "title with key '$key': wrote to stderr"
+done
+
+run empty 0 ''
+[[ $(cat "$dir/empty.out") == "$(cat "$dir/title")" ]] || fail "empty input: not the title alone"
+
+for tail in -x -X; do
+  run "skip$tail" 0 '' "$tail"
+  [[ -s "$dir/skip$tail.out" ]] && fail "$tail: title shown"
+done
+run skip-blank 0 '' -- ' -x'
+[[ -s "$dir/skip-blank.out" ]] && fail "' -x': title shown"
+for tail in '-X foo' '-X ' 'x'; do
+  run shown 0 'n' -- "$tail"
+  cmp -s "$dir/shown.out" "$dir/title" || fail "tail '$tail': title not shown"
+done
+run options-anywhere 0 '' -X --clock=12:00:00.00
+[[ -s "$dir/options-anywhere.out" ]] && fail "-X before an option: title shown"
+
+run speed 0 's\033' -X
+printf 'Speed : 0 \r\nthe end.\r\n' | cmp -s - "$dir/speed.out" || fail "speed line and the end: $(od -c "$dir/speed.out" | head -3)"
+
+run fifty 0 "s$(printf '%.0s.' $(seq 48))s\\033" -X
+expected="Speed : 0 \r\nSpeed : 0 \r\n$(printf '%17s')\r\nthe end.\r\n"
+printf "$expected" | cmp -s - "$dir/fifty.out" || fail "speed line blanked in frame 50"
+
+for bad in --bogus --display=vga --display --clock=24:00:00.00 --clock=12:00 \
+           --clock=12:00:00.000 --refresh=0 --refresh=abc --unit-ms=-1 --help=yes --frames=; do
+  run bad 2 '' "$bad"
+  [[ -s "$dir/bad.out" ]] && fail "$bad: wrote to stdout"
+  [[ $(wc -l <"$dir/bad.err") == 1 ]] || fail "$bad: not one line on stderr: $(cat "$dir/bad.err")"
+  grep -q '^starfield: ' "$dir/bad.err" || fail "$bad: message does not name the program"
+done
+
+run help 0 '' --help
+grep -q -- '--display' "$dir/help.out" || fail "--help does not list --display"
+run version 0 '' --version
+grep -Eq '^starfield [0-9]+\.[0-9]+\.[0-9]+$' "$dir/version.out" || fail "--version: $(cat "$dir/version.out")"
+
+# The same time of day and keys give the same run.
+run same1 0 's]]s\033' -X --clock=01:02:03.04
+run same2 0 's]]s\033' -X --clock=01:02:03.04
+cmp -s "$dir/same1.out" "$dir/same2.out" || fail "two equal runs differ"
+
+if ((failures)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all headless command-line checks passed"
