@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Every option is in both --help and the manual page, and the install puts
+# the program and the manual in place.
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")/../.." && pwd)
+manual=$here/man/starfield.6
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+help_options=$("$bin" --help | grep -oE -- '(^| )--?[A-Za-z][A-Za-z-]*' | tr -d ' ' | sort -u)
+man_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$manual" | grep -E '^\.B' |
+  grep -oE -- '\\-\\-[a-z][a-z\\-]*|\\-X' | sed 's/\\//g' | sort -u)
+[[ -n $help_options ]] || fail "no options found in --help"
+[[ "$help_options" == "$man_options" ]] ||
+  fail "--help and the manual differ: $(diff <(echo "$help_options") <(echo "$man_options") | tr '\n' ' ')"
+grep -q '^\.SH EXIT STATUS' "$manual" || fail "manual has no EXIT STATUS"
+
+# The version in the manual is the program's.
+version=$("$bin" --version | awk '{print $2}')
+grep -q "starfield $version" "$manual" || fail "manual's version is not $version"
+
+# cmake --install puts both in place.
+build=$(dirname "$bin")
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+if cmake --install "$build" --prefix "$prefix" >/dev/null; then
+  [[ -x $prefix/bin/starfield ]] || fail "install: no bin/starfield"
+  [[ -f $prefix/share/man/man6/starfield.6 ]] || fail "install: no share/man/man6/starfield.6"
+else
+  fail "cmake --install failed"
+fi
+
+((failures)) && { echo "$failures failure(s)"; exit 1; }
+echo "help, manual and install agree"
