@@ -12,6 +12,7 @@
 #include "console/display_backend.h"
 #include "console/display_state.h"
 #include "console/picture_sink.h"
+#include "console/run_stats.h"
 
 // The display clock: refreshes at fixed times, and the delay unit.
 struct DisplayClock {
@@ -20,17 +21,6 @@ struct DisplayClock {
     std::int64_t unitNs = 1'000'000'000 / 70;
     std::int64_t originNs = 0;   // CLOCK_MONOTONIC at start (real time)
     std::int64_t virtualNs = 0;  // the time itself (virtual time)
-};
-
-// What a run measures of itself.
-struct RunStats {
-    std::uint64_t picturesHeld = 0;
-    std::uint64_t picturesLate = 0;  // shown more than 1 ms after their refresh
-    // How late each picture was shown (real time only), in 10 us steps; the
-    // last bucket takes everything from 20 ms on.
-    static constexpr std::size_t kLatenessBuckets = 2001;
-    std::vector<std::uint32_t> latenessHistogram = std::vector<std::uint32_t>(kLatenessBuckets);
-    std::int64_t latenessTotalNs = 0;
 };
 
 struct Console {

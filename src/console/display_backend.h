@@ -50,6 +50,9 @@ public:
     // The fatal report, when standard output is this display.
     virtual void showReport(std::string_view text);
 
+    // Bytes this display has written to its terminal, for --stats.
+    virtual std::uint64_t bytesWritten() const { return 0; }
+
     // The end of the run: hand the screen back. startModeSetAgain says that
     // the start mode was set again (and the screen cleared) because the
     // program left it in another mode.

@@ -29,34 +29,13 @@ std::string hex4(std::uint32_t value) {
 }
 
 void printStats(const Console& c) {
-    const RunStats& s = c.stats;
-    std::uint64_t shown = 0;
-    for (auto n : s.latenessHistogram) shown += n;
-    double p99Ms = 0;
-    if (shown > 0) {
-        const std::uint64_t rank = (shown * 99 + 99) / 100;
-        std::uint64_t seen = 0;
-        for (std::size_t i = 0; i < s.latenessHistogram.size(); ++i) {
-            seen += s.latenessHistogram[i];
-            if (seen >= rank) {
-                p99Ms = static_cast<double>(i + 1) * 0.01;
-                break;
-            }
-        }
-    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::fprintf(stderr,
-                 "starfield: %llu pictures held, %llu shown late (over 1 ms), lateness mean "
-                 "%.3f ms, 99th percentile under %.2f ms; refresh period %.3f ms; CPU %.3f s; "
-                 "peak memory %ld kB\n",
-                 static_cast<unsigned long long>(s.picturesHeld),
-                 static_cast<unsigned long long>(s.picturesLate),
-                 shown ? static_cast<double>(s.latenessTotalNs) / 1e6 / static_cast<double>(shown)
-                       : 0.0,
-                 p99Ms, static_cast<double>(c.clock.periodNs) / 1e6, cpu, usage.ru_maxrss);
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const std::uint64_t bytes = c.backend ? c.backend->bytesWritten() : 0;
+    std::fputs(formatRunStats(c.stats, c.clock.periodNs, bytes, cpu, usage.ru_maxrss).c_str(),
+               stderr);
 }
 
 // Everything endProgram does but leaving the process.

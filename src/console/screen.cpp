@@ -80,12 +80,13 @@ void holdPicture(std::int16_t units) {
     c.backend->present(c.display, showAt);
     ++c.stats.picturesHeld;
     if (clock.realTime) {
-        const std::int64_t late = std::max<std::int64_t>(
-            monotonicNs() - clock.originNs - showAt, 0);
-        const auto bucket = std::min<std::int64_t>(late / 10'000, RunStats::kLatenessBuckets - 1);
-        ++c.stats.latenessHistogram[static_cast<std::size_t>(bucket)];
-        c.stats.latenessTotalNs += late;
+        const std::int64_t shown = monotonicNs();
+        const std::int64_t late = shown - clock.originNs - showAt;
+        c.stats.lateness.add(late);
         if (late > 1'000'000) ++c.stats.picturesLate;
+        c.stats.noteShown(showAt, shown, clock.periodNs);
+    } else {
+        c.stats.noteShown(showAt, showAt, clock.periodNs);
     }
     if (c.display.mode == &kMode13) {
         for (auto& sink : c.sinks) sink->picture(c.display, showAt);
