@@ -74,7 +74,10 @@ private:
                 images.emplace_back(b.substr(i, stop - i));
                 return stop;
             }
-            ++unknownSequences;
+            if (kind == 'D' && cursorRow < rows_ - 1) ++cursorRow;
+            if (kind == 'M' && cursorRow > 0) --cursorRow;
+            if (kind != 'D' && kind != 'M') ++unknownSequences;
+            pendingWrap_ = false;
             return i + 2;
         }
         if (c == '\r') {
@@ -147,8 +150,14 @@ private:
             cursorColumn = std::min(arg(1, 1), columns_) - 1;
         } else if (final == 'C') {
             cursorColumn = std::min(cursorColumn + arg(0, 1), columns_ - 1);
+        } else if (final == 'D') {
+            cursorColumn = std::max(cursorColumn - arg(0, 1), 0);
+        } else if (final == 'G') {
+            cursorColumn = std::min(arg(0, 1), columns_) - 1;
         } else if (final == 'B') {
             cursorRow = std::min(cursorRow + arg(0, 1), rows_ - 1);
+        } else if (final == 'A') {
+            cursorRow = std::max(cursorRow - arg(0, 1), 0);
         } else if (final == 'J' && arg(0, 0) == 2) {
             for (ModelCell& cell : cells_) cell = {' ', foreground_, background_};
         } else if (final == 'm') {

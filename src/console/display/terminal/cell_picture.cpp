@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -26,46 +27,73 @@ void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
 int numberLength(int value) { return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4; }
 
-// The bytes that move the cursor from (row, column) to (toRow, toColumn), 0-based.
-void appendMove(std::string& out, const TerminalScreen& s, int toRow, int toColumn) {
-    const bool known = s.cursorRow >= 0;
-    const int full = 4 + numberLength(toRow + 1) + numberLength(toColumn + 1);
-    if (known && s.cursorRow == toRow && toColumn > s.cursorColumn) {
-        const int n = toColumn - s.cursorColumn;
-        if (n == 1) {
-            out += "\x1b[C";
-        } else if (3 + numberLength(n) <= full) {
-            out += "\x1b[";
-            appendNumber(out, n);
-            out += 'C';
-        } else {
-            goto absolute;
-        }
-        return;
-    }
-    if (known && s.cursorColumn == toColumn && toRow > s.cursorRow) {
-        const int n = toRow - s.cursorRow;
-        out += "\x1b[";
-        if (n > 1) appendNumber(out, n);
-        out += 'B';
-        return;
-    }
-    if (known && toColumn == 0 && toRow == s.cursorRow + 1) {
-        out += "\r\n";
-        return;
-    }
-absolute:
+void appendSequence(std::string& out, int n, char final, bool omitOne) {
     out += "\x1b[";
-    appendNumber(out, toRow + 1);
-    out += ';';
-    appendNumber(out, toColumn + 1);
-    out += 'H';
+    if (!(omitOne && n == 1)) appendNumber(out, n);
+    out += final;
+}
+
+// The horizontal step within a row, shortest of relative and absolute.
+void appendColumnMove(std::string& out, int from, int to) {
+    if (from == to) return;
+    const int relative = 3 + (std::abs(to - from) == 1 ? 0 : numberLength(std::abs(to - from)));
+    const int absolute = 3 + (to == 0 ? 0 : numberLength(to + 1));
+    if (to == 0 && relative > 1) {
+        out += '\r';
+    } else if (relative <= absolute) {
+        appendSequence(out, std::abs(to - from), to > from ? 'C' : 'D', true);
+    } else {
+        appendSequence(out, to + 1, 'G', true);
+    }
+}
+
+void appendRowMove(std::string& out, int from, int to) {
+    if (from == to) return;
+    if (to == from + 1) {
+        out += "\x1b" "D";  // index: one row down, same column (never past the last row)
+    } else if (to == from - 1) {
+        out += "\x1b" "M";
+    } else {
+        appendSequence(out, std::abs(to - from), to > from ? 'B' : 'A', true);
+    }
+}
+
+}  // namespace
+
+void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, int toColumn) {
+    std::string absolute = "\x1b[";
+    if (toRow != 0 || toColumn != 0) {
+        appendNumber(absolute, toRow + 1);
+        if (toColumn != 0) {
+            absolute += ';';
+            appendNumber(absolute, toColumn + 1);
+        }
+    }
+    absolute += 'H';
+    if (fromRow < 0) {
+        out += absolute;
+        return;
+    }
+    std::string relative;
+    appendRowMove(relative, fromRow, toRow);
+    appendColumnMove(relative, fromColumn, toColumn);
+    out += relative.size() < absolute.size() ? relative : absolute;
+}
+
+int cursorMoveBytes(int fromRow, int fromColumn, int toRow, int toColumn) {
+    std::string scratch;
+    appendCursorMove(scratch, fromRow, fromColumn, toRow, toColumn);
+    return static_cast<int>(scratch.size());
+}
+
+namespace {
+
+void appendMove(std::string& out, const TerminalScreen& s, int toRow, int toColumn) {
+    appendCursorMove(out, s.cursorRow, s.cursorColumn, toRow, toColumn);
 }
 
 int moveLength(const TerminalScreen& s, int toRow, int toColumn) {
-    std::string scratch;
-    appendMove(scratch, s, toRow, toColumn);
-    return static_cast<int>(scratch.size());
+    return cursorMoveBytes(s.cursorRow, s.cursorColumn, toRow, toColumn);
 }
 
 bool fitsColours(const TerminalCell& cell, const TerminalScreen& s) {

@@ -41,4 +41,9 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
                      int terminalColumns, ColourDepth depth, TerminalScreen& screen,
                      std::string& out);
 
+// The shortest cursor move between cells (0-based); fromRow -1: the cursor
+// is not known.
+void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, int toColumn);
+int cursorMoveBytes(int fromRow, int fromColumn, int toRow, int toColumn);
+
 void appendUtf8(std::string& out, std::uint32_t codePoint);
