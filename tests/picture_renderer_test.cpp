@@ -1,7 +1,14 @@
 // The terminal picture renderer, read back through a small terminal model.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <random>
 #include <tuple>
 
 #include "console/display/terminal/cell_picture.h"
@@ -386,5 +393,204 @@ TEST(SpeedLine, FineCellsShowTheGlyphPixelsInstead) {
     rig.render(*display);
     for (int r = 0; r < 200; ++r) EXPECT_EQ(rig.model.rowText(r).find("Speed"), std::string::npos);
 }
+
+// --- real pixels ----------------------------------------------------------
+
+namespace pixels {
+
+TerminalCapabilities pixelTerminal(PixelProtocol protocol, int columns = 80, int rows = 25) {
+    TerminalCapabilities t = terminalOf(columns, rows);
+    t.pixels = protocol;
+    t.cellWidthPx = 10;
+    t.cellHeightPx = 20;
+    return t;
+}
+
+// Decodes a sixel image into register numbers (-1: not painted).
+struct SixelImage {
+    int width = 0, height = 0;
+    std::vector<int> pixels;
+    std::map<int, std::string> registers;  // "r;g;b" in percent
+};
+
+SixelImage decodeSixel(const std::string& s) {
+    SixelImage image;
+    std::size_t i = s.find('q');
+    EXPECT_EQ(s.substr(0, i + 1), "\x1bP0;1;0q");
+    ++i;
+    auto number = [&] {
+        int v = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + (s[i++] - '0');
+        return v;
+    };
+    EXPECT_EQ(s.substr(i, 5), "\"1;1;");
+    i += 5;
+    image.width = number();
+    ++i;
+    image.height = number();
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, -1);
+    int x = 0, band = 0, colour = 0;
+    while (i < s.size() && s[i] != '\x1b') {
+        const char c = s[i];
+        if (c == '#') {
+            ++i;
+            colour = number();
+            if (s[i] == ';') {
+                i += 3;  // ";2;"
+                std::string rgb;
+                while (s[i] == ';' || std::isdigit(static_cast<unsigned char>(s[i]))) rgb += s[i++];
+                image.registers[colour] = rgb;
+            }
+            continue;
+        }
+        int repeat = 1;
+        if (c == '!') {
+            ++i;
+            repeat = number();
+        }
+        const char d = s[i++];
+        if (d == '$') {
+            x = 0;
+        } else if (d == '-') {
+            x = 0;
+            band += 6;
+        } else if (d >= '?' && d <= '~') {
+            for (int k = 0; k < repeat; ++k, ++x) {
+                for (int bit = 0; bit < 6; ++bit) {
+                    if (((d - '?') >> bit & 1) && band + bit < image.height && x < image.width) {
+                        image.pixels[static_cast<std::size_t>(band + bit) * image.width + x] = colour;
+                    }
+                }
+            }
+        } else {
+            ADD_FAILURE() << "sixel byte " << int(d);
+        }
+    }
+    return image;
+}
+
+TEST(Sixel, TheWholePictureThenTheChangedCells) {
+    auto display = graphicsScreen();
+    display->pixels[50 * 320 + 100] = 15;
+    display->pixels[199 * 320 + 319] = 7;
+    Rig rig(pixelTerminal(PixelProtocol::sixel));
+    rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 1u);
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    const SixelImage image = decodeSixel(rig.model.images[0]);
+    EXPECT_EQ(image.width, l.imageWidth);
+    EXPECT_EQ(image.height, l.imageHeight);
+    EXPECT_LT(l.top + l.rows, 25);  // the last row stays clear: no scrolling
+    EXPECT_EQ(image.registers.at(15), "100;100;100");
+    EXPECT_EQ(image.registers.at(7), "67;67;67");
+    for (int p : image.pixels) ASSERT_NE(p, -1);  // every pixel painted
+    auto at = [&](const SixelImage& im, int x, int y) {
+        return im.pixels[static_cast<std::size_t>(y) * im.width + x];
+    };
+    const double sx = l.imageWidth / 320.0, sy = l.imageHeight / 200.0;
+    EXPECT_EQ(at(image, static_cast<int>(100 * sx + 0.5), static_cast<int>(50 * sy + 0.5)), 15);
+    EXPECT_EQ(at(image, l.imageWidth - 1, l.imageHeight - 1), 7);
+    EXPECT_EQ(at(image, 5, 5), 0);
+    EXPECT_EQ(rig.render(*display), "");
+    // A star moves: only a cell-aligned rectangle around the change goes out.
+    display->pixels[50 * 320 + 100] = 0;
+    display->pixels[50 * 320 + 101] = 15;
+    const std::string update = rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 2u);
+    const SixelImage part = decodeSixel(rig.model.images[1]);
+    EXPECT_LE(part.width, 2 * 10 + 3);
+    EXPECT_LE(part.height, 20 + 3);
+    EXPECT_LT(update.size(), 200u);
+}
+
+TEST(Sixel, ShrinksWithoutLosingAStar) {
+    auto display = graphicsScreen();
+    display->pixels[123 * 320 + 201] = 15;
+    TerminalCapabilities t = pixelTerminal(PixelProtocol::sixel, 30, 12);
+    t.cellWidthPx = 6;
+    t.cellHeightPx = 12;
+    Rig rig(t);
+    rig.render(*display);
+    const SixelImage image = decodeSixel(rig.model.images.at(0));
+    EXPECT_LT(image.width, 320);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 15), 1);
+}
+
+std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, std::string& keys) {
+    std::string base64;
+    for (const std::string& chunk : chunks) {
+        const std::size_t semicolon = chunk.find(';');
+        if (keys.empty()) keys = chunk.substr(3, semicolon - 3);
+        base64 += chunk.substr(semicolon + 1, chunk.size() - semicolon - 3);
+    }
+    std::vector<unsigned char> packed;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : base64) {
+        if (c == '=') break;
+        const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        value = value << 6 | static_cast<unsigned>(std::strchr(table, c) - table);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            packed.push_back(static_cast<unsigned char>(value >> bits & 0xFF));
+        }
+    }
+    std::vector<unsigned char> raw(4 << 20);
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, packed.data(), packed.size()), Z_OK);
+    raw.resize(size);
+    return raw;
+}
+
+TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
+    auto display = graphicsScreen();
+    display->pixels[10 * 320 + 20] = 15;
+    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    const std::string first = rig.render(*display);
+    EXPECT_LT(first.size(), 4000u);  // compressed: far below 256 kB of raw RGB in base64
+    std::string keys;
+    const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    EXPECT_TRUE(l.stretchedByTerminal);
+    EXPECT_EQ(keys, "a=T,i=1,p=1,q=2,C=1,c=" + std::to_string(l.columns) + ",r=" +
+                        std::to_string(l.rows) + ",f=24,o=z,s=320,v=200,m=0");
+    ASSERT_EQ(rgb.size(), 320u * 200 * 3);
+    EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
+    EXPECT_EQ(rgb[(10 * 320 + 21) * 3], 0);
+    EXPECT_EQ(rig.render(*display), "");
+    display->pixels[10 * 320 + 20] = 0;
+    display->pixels[12 * 320 + 22] = 8;
+    rig.model.images.clear();
+    rig.render(*display);
+    keys.clear();
+    const std::vector<unsigned char> edit = kittyPayload(rig.model.images, keys);
+    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=20,y=10,f=24,o=z,s=3,v=3,m=0");
+    ASSERT_EQ(edit.size(), 27u);
+    EXPECT_EQ(edit[0], 0);
+    EXPECT_EQ(edit[26], 85);
+    std::string cleanup;
+    rig.renderer.appendCleanup(cleanup);
+    EXPECT_NE(cleanup.find("\x1b_Ga=d,d=I,i=1,q=2\x1b\\"), std::string::npos);
+    EXPECT_NE(cleanup.find('\x18'), std::string::npos);
+}
+
+TEST(Kitty, LargePicturesGoOutInChunks) {
+    auto display = graphicsScreen();
+    std::minstd_rand random(7);
+    for (std::size_t i = 0; i < 64000; ++i) display->pixels[i] = static_cast<std::uint8_t>(random());
+    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    rig.render(*display);
+    ASSERT_GT(rig.model.images.size(), 1u);
+    for (std::size_t k = 0; k < rig.model.images.size(); ++k) {
+        const std::string& chunk = rig.model.images[k];
+        EXPECT_NE(chunk.find(k + 1 < rig.model.images.size() ? "m=1;" : "m=0;"), std::string::npos);
+        EXPECT_LE(chunk.size(), 4096u + 200);
+    }
+    std::string keys;
+    EXPECT_EQ(kittyPayload(rig.model.images, keys).size(), 320u * 200 * 3);
+}
+
+}  // namespace pixels
 
 }  // namespace

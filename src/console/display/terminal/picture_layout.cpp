@@ -63,31 +63,41 @@ PictureLayout layOutPicture(const TerminalCapabilities& terminal, int sourceWidt
     const double width = std::min(terminal.columns * cw, usableRows * ch * shape);
     const double height = width / shape;
 
-    if (layout.surface == Surface::cells) {
+    // Large enough for every pixel: kitty enlarges the screen-sized image itself.
+    const bool stretch = layout.surface == Surface::kitty && width >= sourceWidth &&
+                         height >= sourceHeight;
+    if (layout.surface == Surface::cells || stretch) {
         layout.columns = std::clamp(static_cast<int>(std::lround(width / cw)), 1, terminal.columns);
         layout.rows = std::clamp(static_cast<int>(std::lround(height / ch)), 1, usableRows);
+    }
+    if (stretch) {
+        layout.stretchedByTerminal = true;
+        layout.imageWidth = sourceWidth;
+        layout.imageHeight = sourceHeight;
+    } else if (layout.surface == Surface::cells) {
         layout.cellMode = chooseCellMode(terminal, layout.columns, layout.rows, sourceWidth,
                                          sourceHeight);
         layout.subWidth = cellModeWidth(layout.cellMode);
         layout.subHeight = cellModeHeight(layout.cellMode);
     } else {
-        layout.imageWidth = std::max(1, static_cast<int>(std::floor(width)));
-        layout.imageHeight = std::max(1, static_cast<int>(std::floor(height)));
+        // xterm takes sixel images of up to 1000 x 1000 pixels.
+        const double cap = layout.surface == Surface::sixel ? std::min(1.0, 1000.0 / width) : 1.0;
+        layout.imageWidth = std::max(1, static_cast<int>(std::floor(width * cap)));
+        layout.imageHeight = std::max(1, static_cast<int>(std::floor(height * cap)));
         layout.columns = std::min(terminal.columns,
                                   (layout.imageWidth + layout.cellWidthPx - 1) / layout.cellWidthPx);
         layout.rows = std::min(usableRows,
                                (layout.imageHeight + layout.cellHeightPx - 1) / layout.cellHeightPx);
     }
     // Centred; pixel images centre to the pixel through an offset in the first cell.
-    const double leftPx = (terminal.columns * cw - (layout.surface == Surface::cells
-                                                        ? layout.columns * cw
-                                                        : layout.imageWidth)) / 2.0;
-    const double topPx = (usableRows * ch - (layout.surface == Surface::cells
-                                                  ? layout.rows * ch
-                                                  : layout.imageHeight)) / 2.0;
+    const bool inCells = layout.surface == Surface::cells || stretch;
+    const double leftPx =
+        (terminal.columns * cw - (inCells ? layout.columns * cw : layout.imageWidth)) / 2.0;
+    const double topPx =
+        (usableRows * ch - (inCells ? layout.rows * ch : layout.imageHeight)) / 2.0;
     layout.left = std::max(0, static_cast<int>(leftPx / cw));
     layout.top = std::max(0, static_cast<int>(topPx / ch));
-    if (layout.surface == Surface::kitty) {
+    if (layout.surface == Surface::kitty && !stretch) {
         layout.offsetX = std::max(0, static_cast<int>(leftPx) - layout.left * layout.cellWidthPx);
         layout.offsetY = std::max(0, static_cast<int>(topPx) - layout.top * layout.cellHeightPx);
         layout.columns = std::min(terminal.columns - layout.left,

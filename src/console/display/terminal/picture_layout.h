@@ -23,6 +23,9 @@ struct PictureLayout {
     int imageHeight = 0;
     int offsetX = 0;
     int offsetY = 0;
+    // Kitty only: the image goes at the screen's own size and the terminal
+    // stretches it over the layout's cells.
+    bool stretchedByTerminal = false;
     int cellWidthPx = 0;  // as used, guessed when the terminal did not say
     int cellHeightPx = 0;
 

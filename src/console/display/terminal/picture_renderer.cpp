@@ -2,6 +2,7 @@
 
 #include "console/display/terminal/cell_picture.h"
 #include "console/display/terminal/picture_layout.h"
+#include "console/display/terminal/pixel_pictures.h"
 #include "console/display/terminal/resampling.h"
 #include "console/display/terminal/text_overlay.h"
 
@@ -21,12 +22,15 @@ struct PictureRenderer::Impl {
     Resampling resampling;
     PaletteMap palette;
     bool wholeNext = true;
+    bool kittyShown = false;
 
     TextOverlay overlay;
     std::vector<std::uint8_t> masked;
     std::vector<std::uint8_t> grid;
     std::vector<TerminalCell> cells;
     TerminalScreen screen;
+    std::vector<std::uint8_t> image;
+    ShownImage shown;
 
     void layOut(const DisplayState& display) {
         laidOutFor = display.mode;
@@ -47,6 +51,48 @@ struct PictureRenderer::Impl {
         appendColourParameters(out, black, terminal.colours, true);
         out += "m\x1b[2J";
         screen.background = black;
+        shown.pixels.clear();
+    }
+
+    void renderSixel(const DisplayState& display, std::string& out) {
+        resampling.run(display.pixels.data(), palette, image);
+        ImageRectangle r = changedRectangle(image, shown, layout.imageWidth, layout.imageHeight);
+        if (r.empty()) return;
+        // A sixel image starts at the top-left corner of the cursor's cell.
+        r.left -= r.left % layout.cellWidthPx;
+        r.top -= r.top % layout.cellHeightPx;
+        appendCursorMove(out, -1, -1, layout.top + r.top / layout.cellHeightPx,
+                         layout.left + r.left / layout.cellWidthPx);
+        appendSixel(out, image, layout.imageWidth, r, display.palette);
+        screen.cursorRow = screen.cursorColumn = -1;
+        shown.pixels = image;
+    }
+
+    void renderKitty(const DisplayState& display, std::string& out) {
+        resampling.run(display.pixels.data(), palette, image);
+        const ImageRectangle r =
+            changedRectangle(image, shown, layout.imageWidth, layout.imageHeight);
+        if (r.empty()) return;
+        std::string control;
+        const std::string id = std::to_string(kKittyImageId);
+        if (shown.pixels.empty()) {
+            // The whole image, placed once; later pictures edit it in place.
+            appendCursorMove(out, -1, -1, layout.top, layout.left);
+            control = "a=T,i=" + id + ",p=" + id + ",q=2,C=1";
+            if (layout.stretchedByTerminal) {
+                control += ",c=" + std::to_string(layout.columns) +
+                           ",r=" + std::to_string(layout.rows);
+            } else {
+                control += ",X=" + std::to_string(layout.offsetX) +
+                           ",Y=" + std::to_string(layout.offsetY);
+            }
+        } else {
+            control = "a=f,i=" + id + ",r=1,q=2,x=" + std::to_string(r.left) +
+                      ",y=" + std::to_string(r.top);
+        }
+        appendKittyImage(out, control, image, layout.imageWidth, r, display.palette);
+        shown.pixels = image;
+        kittyShown = true;
     }
 
     void renderCells(const DisplayState& display, std::string& out) {
@@ -87,7 +133,13 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
     const std::size_t body = out.size();
     if (r.wholeNext) r.clearScreen(out);
     r.wholeNext = false;
-    if (!r.layout.empty()) r.renderCells(display, out);
+    if (!r.layout.empty()) {
+        switch (r.layout.surface) {
+            case Surface::cells: r.renderCells(display, out); break;
+            case Surface::sixel: r.renderSixel(display, out); break;
+            case Surface::kitty: r.renderKitty(display, out); break;
+        }
+    }
     if (out.size() == body) {
         out.resize(start);  // nothing changed: nothing at all to send
         return;
@@ -95,4 +147,11 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
     if (r.terminal.synchronizedOutput) out += kEndSynchronized;
 }
 
-void PictureRenderer::appendCleanup(std::string& out) const { out += "\x1b[0m"; }
+void PictureRenderer::appendCleanup(std::string& out) const {
+    // CAN ends a sixel image that a write cut short; out of one it is ignored.
+    out += "\x18";
+    if (impl_->kittyShown) {
+        out += "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\";
+    }
+    out += "\x1b[0m";
+}
