@@ -158,6 +158,54 @@ void cellArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(cellPictures)->Apply(cellArguments)->UseManualTime()->Iterations(2000);
 
+// Real pixels: bytes per picture against a whole image, and the time.
+void pixelPictures(benchmark::State& state) {
+    startStarField();
+    TerminalCapabilities t;
+    t.columns = static_cast<int>(state.range(0));
+    t.rows = static_cast<int>(state.range(1));
+    t.pixels = static_cast<PixelProtocol>(state.range(2));
+    t.cellWidthPx = 8;
+    t.cellHeightPx = 16;
+    PictureRenderer renderer;
+    renderer.configure(t);
+    DisplayState& d = console().display;
+    std::string out;
+    renderer.render(d, out);
+    long sent = 0, pictures = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        drawStarField(15, 7, 8);
+        out.clear();
+        const auto begin = std::chrono::steady_clock::now();
+        renderer.render(d, out);
+        const auto end = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(end - begin).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        sent += static_cast<long>(out.size());
+        ++pictures;
+        drawStarField(0, 0, 0);
+        advanceStars();
+    }
+    PictureRenderer fresh;
+    fresh.configure(t);
+    drawStarField(15, 7, 8);
+    out.clear();
+    fresh.render(d, out);
+    drawStarField(0, 0, 0);
+    state.counters["bytes"] = static_cast<double>(sent) / pictures;
+    state.counters["wholeBytes"] = static_cast<double>(out.size());
+    state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(out.size());
+    state.counters["coreAt70"] = seconds / pictures * 70.0;
+}
+
+BENCHMARK(pixelPictures)
+    ->ArgsProduct({{80, 160}, {25, 50}, {static_cast<long>(PixelProtocol::sixel),
+                                         static_cast<long>(PixelProtocol::kitty)}})
+    ->ArgNames({"cols", "rows", "protocol"})
+    ->UseManualTime()
+    ->Iterations(300);
+
 }  // namespace
 
 BENCHMARK_MAIN();
