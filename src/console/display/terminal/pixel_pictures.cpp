@@ -92,26 +92,24 @@ void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int w
         appendNumber(out, percent(rgb.blue));
     }
     std::vector<char> line(static_cast<std::size_t>(w));
-    std::vector<std::uint8_t> column(static_cast<std::size_t>(w) * 6);
     for (int band = r.top; band <= r.bottom; band += 6) {
         const int rows = std::min(6, r.bottom - band + 1);
         std::array<bool, 256> inBand{};
         for (int dy = 0; dy < rows; ++dy) {
-            const std::uint8_t* row =
-                image.data() + static_cast<std::size_t>(band + dy) * width + r.left;
-            for (int x = 0; x < w; ++x) {
-                column[static_cast<std::size_t>(x) * 6 + dy] = row[x];
-                inBand[row[x]] = true;
-            }
+            const std::uint8_t* row = image.data() + static_cast<std::size_t>(band + dy) * width;
+            for (int x = r.left; x <= r.right; ++x) inBand[row[x]] = true;
         }
         bool firstColour = true;
         for (int c = 0; c < 256; ++c) {
             if (!inBand[static_cast<std::size_t>(c)]) continue;
             int end = 0;  // past the last column with a sixel of this colour
             for (int x = 0; x < w; ++x) {
-                const std::uint8_t* six = column.data() + static_cast<std::size_t>(x) * 6;
                 int bits = 0;
-                for (int dy = 0; dy < rows; ++dy) bits |= (six[dy] == c) << dy;
+                for (int dy = 0; dy < rows; ++dy) {
+                    if (image[static_cast<std::size_t>(band + dy) * width + r.left + x] == c) {
+                        bits |= 1 << dy;
+                    }
+                }
                 line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
                 if (bits) end = x + 1;
             }
