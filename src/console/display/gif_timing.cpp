@@ -18,12 +18,17 @@ std::optional<std::int64_t> GifTiming::arrive(std::int64_t startCs) {
     if (startCs <= cursorCs_) return std::nullopt;
     const std::int64_t delay = std::max(kShortestGifDelayCs, startCs - cursorCs_);
     cursorCs_ += delay;
+    shownAny_ = true;
     return delay;
 }
 
 std::optional<std::int64_t> GifTiming::end(std::int64_t endCs) {
     if (!started_) return std::nullopt;
     started_ = false;
+    // The end is the start of a picture that never comes: a last picture
+    // whose time lies wholly behind the cursor is skipped like any other,
+    // unless it is the only one.
+    if (endCs <= cursorCs_ && shownAny_) return std::nullopt;
     return std::max(kShortestGifDelayCs, endCs - cursorCs_);
 }
 

@@ -22,12 +22,13 @@ public:
     // that was on view before it, or nothing when that one is skipped (and
     // for the first picture, which has no predecessor).
     std::optional<std::int64_t> arrive(std::int64_t startCs);
-    // The last picture left view at endCs: its delay, or nothing when no
-    // picture came at all.
+    // The last picture left view at endCs: its delay, or nothing when it is
+    // skipped or no picture came at all.
     std::optional<std::int64_t> end(std::int64_t endCs);
 
 private:
     bool started_ = false;
+    bool shownAny_ = false;
     std::int64_t cursorCs_ = 0;
 };
 
