@@ -1,6 +1,9 @@
 #include "console/display/gif_recorder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "console/display/recorders.h"
@@ -57,10 +60,16 @@ void GifRecorder::finish(std::int64_t endNs) {
     if (const auto delay = timing_.end(centisecondsFromNs(endNs))) emitPending(*delay);
     if (frameWaiting_) writeFrame();
     if (stopped_) return;
-    // A run that never showed a picture still leaves a well-formed file.
-    if (!begun_ && !writer_.begin(widenedPalette(kDefaultPalette))) return stop(writer_.error());
-    if (!writer_.close()) return stop(writer_.error());
     stopped_ = true;
+    if (!begun_) {
+        // No picture was shown: a GIF cannot have no frames, so there is no
+        // file (a device stays).
+        writer_.close();
+        struct stat info {};
+        if (stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path_.c_str());
+        return;
+    }
+    if (!writer_.close()) reportRecordingStopped(path_, writer_.error());
 }
 
 void GifRecorder::emitPending(std::int64_t delayCs) {
