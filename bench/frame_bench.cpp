@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,12 +117,15 @@ public:
         ConsoleReporter::Finalize();
         const auto base = times_.find("frame");
         if (base == times_.end() || base->second <= 0) return;
-        std::printf("\nper iteration, beside one frame (draw, erase, motion step):\n");
+        std::ostream& out = GetOutputStream();
+        out << "\nper iteration, beside one frame (draw, erase, motion step):\n";
         for (const char* name : {"frame", "heldPicture", "pngPicture", "gifPicture"}) {
             const auto it = times_.find(name);
             if (it == times_.end()) continue;
-            std::printf("  %-12s %12.1f ns %12.4g x frame\n", name, it->second,
-                        it->second / base->second);
+            char line[96];
+            std::snprintf(line, sizeof line, "  %-12s %12.1f ns %12.4g x frame\n", name,
+                          it->second, it->second / base->second);
+            out << line;
         }
     }
 
