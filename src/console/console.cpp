@@ -44,6 +44,16 @@ void startConsole(ConsoleSetup setup) {
     c.backend->start(c.display);
 }
 
+std::int64_t displayNowNs() {
+    const DisplayClock& clock = console().clock;
+    return clock.realTime ? monotonicNs() - clock.originNs : clock.virtualNs;
+}
+
+std::int64_t nextRefreshNs() {
+    const DisplayClock& clock = console().clock;
+    return (displayNowNs() / clock.periodNs + 1) * clock.periodNs;
+}
+
 void writeStandardOutput(std::string_view bytes) {
     Console& c = console();
     if (c.standardOutputCapture) {

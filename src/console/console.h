@@ -66,5 +66,11 @@ struct ConsoleSetup {
 // takes over the display's start screen, resets the random generator.
 void startConsole(ConsoleSetup setup);
 
+// The display clock now, in nanoseconds since start.
+std::int64_t displayNowNs();
+// The first refresh strictly after now: when a picture held now is shown,
+// and when the picture on view now can first give way to another.
+std::int64_t nextRefreshNs();
+
 // Writes bytes to standard output (or the test capture), whole.
 void writeStandardOutput(std::string_view bytes);

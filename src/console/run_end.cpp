@@ -43,9 +43,9 @@ void finishRun() {
     Console& c = console();
     if (c.finished) return;
     c.finished = true;
-    const std::int64_t now =
-        c.clock.realTime ? monotonicNs() - c.clock.originNs : c.clock.virtualNs;
-    for (auto& sink : c.sinks) sink->finish(now);
+    // The last picture stays on view until the next refresh could replace it.
+    const std::int64_t end = nextRefreshNs();
+    for (auto& sink : c.sinks) sink->finish(end);
     c.sinks.clear();
     DisplayState& display = c.display;
     const bool setAgain = display.mode != display.startMode;

@@ -31,9 +31,9 @@ void setScreenMode(std::int16_t mode, Where where) {
     const bool leaving13 = c.display.mode == &kMode13 && descriptor != &kMode13;
     if (!switchMode(c.display, *descriptor)) return;
     if (leaving13) {
-        const std::int64_t now = c.clock.realTime ? monotonicNs() - c.clock.originNs
-                                                  : c.clock.virtualNs;
-        for (auto& sink : c.sinks) sink->finish(now);
+        // The last picture stays on view until the display can show the switch.
+        const std::int64_t end = nextRefreshNs();
+        for (auto& sink : c.sinks) sink->finish(end);
         c.sinks.clear();
     }
     c.backend->modeChanged(c.display);
@@ -69,9 +69,7 @@ void holdPicture(std::int16_t units) {
     noteActivity();
     DisplayClock& clock = c.clock;
     const std::int64_t keep = std::max<std::int16_t>(units, 0) * clock.unitNs;
-    const std::int64_t now = clock.realTime ? monotonicNs() - clock.originNs : clock.virtualNs;
-    // The first refresh strictly after now.
-    const std::int64_t showAt = (now / clock.periodNs + 1) * clock.periodNs;
+    const std::int64_t showAt = nextRefreshNs();
     if (clock.realTime) {
         c.backend->waitUntil(clock.originNs + showAt);
     } else {

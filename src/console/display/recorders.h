@@ -12,6 +12,11 @@ struct RecordingRequest {
     std::optional<std::string> gifPath;
 };
 
-// Opens what was asked for, or says why a path cannot be written.
+// Opens what was asked for, or says why a path cannot be written; then
+// nothing has been created or written.
 std::string openRecorders(const RecordingRequest& request,
                           std::vector<std::unique_ptr<PictureSink>>& sinks);
+
+// A write failed during the run: the one line that says the recording
+// stopped. The recorder then takes no more pictures; the run goes on.
+void reportRecordingStopped(const std::string& path, const std::string& reason);

@@ -1,0 +1,271 @@
+// The recorders through their sink interface: files read back with libpng
+// and giflib, failures during the run, and the paths refused at start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "console/display/gif_recorder.h"
+#include "console/display/png_frames_recorder.h"
+#include "console/display/recorders.h"
+#include "picture_files.h"
+
+namespace {
+
+constexpr std::int64_t kCs = 10'000'000;  // one hundredth in nanoseconds
+
+std::unique_ptr<DisplayState> mode13Screen() {
+    auto display = std::make_unique<DisplayState>();
+    switchMode(*display, kMode13);
+    return display;
+}
+
+void put(DisplayState& d, int x, int y, std::uint8_t colour) {
+    d.pixels[static_cast<std::size_t>(y) * 320 + x] = colour;
+}
+
+std::vector<std::uint8_t> screenPixels(const DisplayState& d) {
+    return {d.pixels.begin(), d.pixels.begin() + 320 * 200};
+}
+
+std::vector<png_color> widenedDefaultPalette() {
+    std::vector<png_color> palette;
+    for (const Rgb& c : kDefaultPalette) {
+        palette.push_back(
+            {widenComponent(c.red), widenComponent(c.green), widenComponent(c.blue)});
+    }
+    return palette;
+}
+
+std::unique_ptr<GifRecorder> gifRecorderAt(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    return std::make_unique<GifRecorder>(path, file);
+}
+
+}  // namespace
+
+TEST(PngFrames, EachPictureIsAnIndexedPngOfThePaletteIndices) {
+    ScratchDirectory dir;
+    PngFramesRecorder recorder(dir.path());
+    auto display = mode13Screen();
+    put(*display, 0, 0, 15);
+    put(*display, 319, 199, 7);
+    put(*display, 160, 100, 8);
+    put(*display, 1, 0, 255);
+    recorder.picture(*display, 14'285'714);
+    const auto first = screenPixels(*display);
+    put(*display, 0, 0, 0);
+    recorder.picture(*display, 28'571'428);
+
+    EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"000001.png", "000002.png"}));
+    const PngFile png = readPng(dir / "000001.png");
+    ASSERT_TRUE(png.read);
+    EXPECT_EQ(png.width, 320u);
+    EXPECT_EQ(png.height, 200u);
+    EXPECT_EQ(png.bitDepth, 8);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 256u);
+    const auto expected = widenedDefaultPalette();
+    for (std::size_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(png.palette[i].red, expected[i].red) << i;
+        EXPECT_EQ(png.palette[i].green, expected[i].green) << i;
+        EXPECT_EQ(png.palette[i].blue, expected[i].blue) << i;
+    }
+    EXPECT_EQ(png.palette[7].red, 170);
+    EXPECT_EQ(png.palette[8].green, 85);
+    EXPECT_EQ(png.palette[15].blue, 255);
+    EXPECT_EQ(png.pixels, first);
+    EXPECT_EQ(readPng(dir / "000002.png").pixels, screenPixels(*display));
+}
+
+TEST(PngFrames, AFailedWriteStopsTheRecordingWithOneMessage) {
+    ScratchDirectory scratch;
+    const std::string dir = scratch / "frames";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    PngFramesRecorder recorder(dir);
+    auto display = mode13Screen();
+    recorder.picture(*display, 0);
+    std::filesystem::remove_all(dir);
+    testing::internal::CaptureStderr();
+    recorder.picture(*display, kCs);
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    recorder.picture(*display, 2 * kCs);
+    recorder.finish(3 * kCs);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    EXPECT_NE(messages.find("000002.png"), std::string::npos) << messages;
+    EXPECT_TRUE(directoryEntries(dir).empty());
+}
+
+TEST(GifRecording, PlaysThePicturesAtTheirPaceInALoop) {
+    ScratchDirectory dir;
+    auto recorder = gifRecorderAt(dir / "a.gif");
+    auto display = mode13Screen();
+    std::vector<std::vector<std::uint8_t>> shown;
+    // Five pictures 3/100 s apart, each one star further right.
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) put(*display, 100 + i - 1, 50, 0);
+        put(*display, 100 + i, 50, 15);
+        put(*display, 10, 10 + i, 7);
+        shown.push_back(screenPixels(*display));
+        recorder->picture(*display, (1 + 3 * i) * kCs);
+    }
+    recorder->finish(16 * kCs);
+
+    const GifFile gif = readGif(dir / "a.gif");
+    ASSERT_TRUE(gif.read);
+    EXPECT_TRUE(gif.gif89a);
+    EXPECT_EQ(gif.width, 320);
+    EXPECT_EQ(gif.height, 200);
+    EXPECT_TRUE(gif.loopsForEver);
+    ASSERT_EQ(gif.globalPalette.size(), 256u);
+    const auto palette = widenedDefaultPalette();
+    for (std::size_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(gif.globalPalette[i].Red, palette[i].red) << i;
+        EXPECT_EQ(gif.globalPalette[i].Blue, palette[i].blue) << i;
+    }
+    ASSERT_EQ(gif.frames.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gif.frames[i].delayCs, 3);
+        EXPECT_FALSE(gif.frames[i].ownPalette);
+        EXPECT_EQ(gif.frames[i].screen, toRgb(shown[i], palette));
+    }
+    // After the first, each frame carries only the rectangle that changed.
+    EXPECT_EQ(gif.frames[0].width * gif.frames[0].height, 320 * 200);
+    EXPECT_EQ(gif.frames[2].left, 10);
+    EXPECT_EQ(gif.frames[2].top, 12);
+    EXPECT_EQ(gif.frames[2].width, 93);
+    EXPECT_EQ(gif.frames[2].height, 39);
+}
+
+TEST(GifRecording, QuickPicturesAreSkippedAndIdenticalFramesMerge) {
+    ScratchDirectory dir;
+    auto recorder = gifRecorderAt(dir / "a.gif");
+    auto display = mode13Screen();
+    // A picture every hundredth: the GIF sees every other one. Pictures 0
+    // to 3 are alike, so the GIF's first two frames become one.
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= 4) put(*display, i, 0, 15);
+        pictures.push_back(screenPixels(*display));
+        recorder->picture(*display, i * kCs);
+    }
+    recorder->finish(8 * kCs);
+    const GifFile gif = readGif(dir / "a.gif");
+    ASSERT_TRUE(gif.read);
+    const auto palette = widenedDefaultPalette();
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[0].delayCs, 4);
+    EXPECT_EQ(gif.frames[0].screen, toRgb(pictures[0], palette));
+    EXPECT_EQ(gif.frames[1].delayCs, 2);
+    EXPECT_EQ(gif.frames[1].screen, toRgb(pictures[4], palette));
+    EXPECT_EQ(gif.frames[2].delayCs, 2);
+    EXPECT_EQ(gif.frames[2].screen, toRgb(pictures[6], palette));
+}
+
+TEST(GifRecording, AHoldLongerThanAGifFrameGoesOnInFramesThatChangeNothing) {
+    ScratchDirectory dir;
+    auto recorder = gifRecorderAt(dir / "a.gif");
+    auto display = mode13Screen();
+    put(*display, 3, 4, 8);
+    recorder->picture(*display, 0);
+    recorder->finish(70'000 * kCs);
+    const GifFile gif = readGif(dir / "a.gif");
+    ASSERT_TRUE(gif.read);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].delayCs, 65535);
+    EXPECT_EQ(gif.frames[1].delayCs, 70'000 - 65535);
+    EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, 1);
+    EXPECT_EQ(gif.frames[1].screen, gif.frames[0].screen);
+}
+
+TEST(GifRecording, APictureInAnotherPaletteCarriesItsOwnColourTable) {
+    ScratchDirectory dir;
+    auto recorder = gifRecorderAt(dir / "a.gif");
+    auto display = mode13Screen();
+    put(*display, 0, 0, 7);
+    recorder->picture(*display, 0);
+    display->palette[7] = Rgb{63, 0, 0};
+    recorder->picture(*display, 5 * kCs);
+    recorder->finish(10 * kCs);
+    const GifFile gif = readGif(dir / "a.gif");
+    ASSERT_TRUE(gif.read);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_FALSE(gif.frames[0].ownPalette);
+    EXPECT_TRUE(gif.frames[1].ownPalette);
+    EXPECT_EQ(gif.frames[0].screen[0], 170);
+    EXPECT_EQ(gif.frames[1].screen[0], 255);
+    EXPECT_EQ(gif.frames[1].screen[1], 0);
+}
+
+TEST(GifRecording, ARunWithoutPicturesLeavesNoFile) {
+    ScratchDirectory dir;
+    auto recorder = gifRecorderAt(dir / "a.gif");
+    recorder->finish(kCs);
+    EXPECT_TRUE(directoryEntries(dir.path()).empty());
+}
+
+TEST(GifRecording, AFailedWriteStopsTheRecordingWithOneMessage) {
+    auto recorder = gifRecorderAt("/dev/full");
+    auto display = mode13Screen();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 200; ++i) {
+        put(*display, i, i % 200, 15);
+        recorder->picture(*display, i * 3 * kCs);
+    }
+    recorder->finish(600 * kCs);
+    recorder->finish(601 * kCs);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    EXPECT_NE(messages.find("/dev/full"), std::string::npos) << messages;
+}
+
+TEST(OpenRecorders, PathsThatCannotBeWrittenAreRefusedBeforeAnythingIsMade) {
+    ScratchDirectory dir;
+    std::ofstream(dir / "file") << "x";
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        std::optional<std::string> frames;
+        std::optional<std::string> gif;
+        const char* mentioned;
+    };
+    const Case cases[] = {
+        {"frames directory is a file", dir / "file", std::nullopt, "is not a directory"},
+        {"frames directory's parent is missing", dir / "missing/frames", std::nullopt,
+         "cannot be created"},
+        {"frames directory's parent is a file", dir / "file/frames", std::nullopt,
+         "cannot be"},
+        {"GIF in a missing directory", std::nullopt, dir / "missing/a.gif", "--record"},
+        {"GIF is a directory", std::nullopt, dir / "sub", "--record"},
+        {"good frames directory, bad GIF", dir / "new-frames", dir / "missing/a.gif",
+         "--record"},
+        {"good GIF, bad frames directory", dir / "missing/frames", dir / "new.gif",
+         "--frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<PictureSink>> sinks;
+        const std::string error = openRecorders({c.frames, c.gif}, sinks);
+        EXPECT_NE(error.find(c.mentioned), std::string::npos) << error;
+        EXPECT_TRUE(sinks.empty());
+        EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"file", "sub"}));
+        EXPECT_TRUE(directoryEntries(dir / "sub").empty());
+    }
+}
+
+TEST(OpenRecorders, MakesTheFramesDirectoryAndOpensTheGif) {
+    ScratchDirectory dir;
+    std::vector<std::unique_ptr<PictureSink>> sinks;
+    EXPECT_EQ(openRecorders({dir / "frames", dir / "a.gif"}, sinks), "");
+    EXPECT_EQ(sinks.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "frames"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.gif"));
+    sinks.clear();
+    // A directory that is already there is used as it is.
+    EXPECT_EQ(openRecorders({dir / "frames", std::nullopt}, sinks), "");
+    EXPECT_EQ(sinks.size(), 1u);
+}
