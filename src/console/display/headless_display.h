@@ -1,10 +1,14 @@
 #pragma once
 // The display that shows nothing (--display=none). It keeps virtual time,
 // so a run of any length takes only its computation, and has no keyboard:
-// keys come from redirected standard input.
+// keys come from redirected standard input. Its screen is still real (the
+// recorders see it): when standard output is a terminal the program's text
+// goes onto that screen, as it would onto any display's, and otherwise to
+// standard output.
 #include "console/display_backend.h"
 
 class HeadlessDisplay final : public DisplayBackend {
 public:
     const char* name() const override { return "none"; }
+    bool showsOnStandardOutput() const override { return true; }
 };
