@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Whole headless runs side by side: plain, with --frames into a RAM disk,
+# and with --record. Prints frames a second for each and the ratios.
+# usage: bench/headless_recording.sh [STARFIELD] [FRAMES]
+set -euo pipefail
+bin=${1:-build/release/starfield}
+frames=${2:-100000}
+ram=${TMPDIR_RAM:-/dev/shm}
+work=$(mktemp -d "$ram/starfield-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+keys=$work/keys
+{ printf "%0${frames}d" 0; printf '\033'; } >"$keys"
+
+# seconds RUN-ARGS...: wall time of one run
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$bin" --display=none -X --clock=12:00:00.00 "$@" <"$keys" >/dev/null
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+plain=$(seconds)
+mkdir "$work/frames"
+with_frames=$(seconds --frames="$work/frames")
+written=$(find "$work/frames" -name '*.png' | wc -l)
+rm -rf "$work/frames"
+with_gif=$(seconds --record="$work/run.gif")
+
+printf '%-28s %10s %12s %10s\n' run seconds frames/s "vs plain"
+for row in "plain:$plain" "--frames (RAM disk):$with_frames" "--record:$with_gif"; do
+  name=${row%%:*} t=${row#*:}
+  printf '%-28s %10.3f %12.0f %10.2f\n' "$name" "$t" "$(echo "$frames / $t" | bc -l)" \
+    "$(echo "$t / $plain" | bc -l)"
+done
+echo "frames written: $written (animation $frames + one per pass of the fall); target: --frames at least 2000 frames/s"
