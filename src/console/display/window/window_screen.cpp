@@ -23,6 +23,36 @@ void initialSize(int& width, int& height) {
     }
 }
 
+// True when the GL of the renderer draws on the CPU (Mesa's llvmpipe, say, on
+// a virtual or remote display): SDL's own software renderer then costs the
+// CPU several times less.
+bool glDrawsOnCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (std::strstr(name, software)) return true;
+    }
+    return false;
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    if (renderer && !(chosen && *chosen) && glDrawsOnCpu(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return renderer;
+}
+
 }  // namespace
 
 WindowScreen::~WindowScreen() { close(); }
@@ -32,6 +62,9 @@ std::string WindowScreen::open(const char* title) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The software renderer draws into shared memory with the X server, not
+    // through a GL texture of its own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -41,9 +74,8 @@ std::string WindowScreen::open(const char* title) {
         return "cannot open a window: no display server (neither DISPLAY nor WAYLAND_DISPLAY "
                "is set)";
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string why = SDL_GetError();
-        SDL_Quit();
         return "cannot open a window: no display server could be reached (" + why + ")";
     }
     videoStarted_ = true;
@@ -58,7 +90,7 @@ std::string WindowScreen::open(const char* title) {
     initialSize(width, height);
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_) renderer_ = createRenderer(window_);
     if (!renderer_) {
         std::string why = SDL_GetError();
         close();
@@ -77,7 +109,7 @@ void WindowScreen::close() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (videoStarted_) SDL_Quit();
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }
 
