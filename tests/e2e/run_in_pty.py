@@ -2,7 +2,7 @@
 """Runs a command with a new pseudo-terminal as its standard input and output,
 as a user's terminal would be, and exits with its status (128 + N for a
 signal). Its standard error stays ours. usage: run_in_pty.py COMMAND..."""
-import os, pty, select, sys
+import os, pty, select, signal, sys
 
 def main():
     master, slave = pty.openpty()
@@ -16,6 +16,13 @@ def main():
             os.close(slave)
         os.execvp(sys.argv[1], sys.argv[1:])
     os.close(slave)
+
+    def stop(signum, frame):
+        os.kill(pid, signal.SIGKILL)
+        os._exit(128 + signum)
+
+    # Stopping this runner stops the command too (it leads a session of its own).
+    signal.signal(signal.SIGTERM, stop)
     while True:
         # Drain the terminal so the child never blocks writing to it.
         ready, _, _ = select.select([master], [], [], 0.1)

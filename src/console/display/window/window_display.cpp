@@ -191,7 +191,6 @@ void WindowDisplay::finish(const DisplayState& display, bool startModeSetAgain) 
             }
         }
     }
-    screen_.close();
 }
 
 }  // namespace

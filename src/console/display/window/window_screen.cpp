@@ -55,7 +55,12 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 
 }  // namespace
 
-WindowScreen::~WindowScreen() { close(); }
+// The window lives as long as the process, and the display server removes it
+// when the process ends. Tearing it down before would race: while SDL waits
+// for events it wakes itself with messages to the window over a second
+// connection, and one still unsent when the window is destroyed makes the
+// server answer with an error that Xlib turns into exit status 1.
+WindowScreen::~WindowScreen() = default;
 
 std::string WindowScreen::open(const char* title) {
     // Signals stay the program's own: SDL would turn Ctrl+C into a close.
@@ -83,7 +88,7 @@ std::string WindowScreen::open(const char* title) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        close();
+        release();
         return "cannot open a window: no display server could be reached";
     }
     int width = 0, height = 0;
@@ -93,7 +98,7 @@ std::string WindowScreen::open(const char* title) {
     if (window_) renderer_ = createRenderer(window_);
     if (!renderer_) {
         std::string why = SDL_GetError();
-        close();
+        release();
         return "cannot open a window (" + why + ")";
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
@@ -102,11 +107,9 @@ std::string WindowScreen::open(const char* title) {
     return {};
 }
 
-void WindowScreen::close() {
-    if (texture_) SDL_DestroyTexture(texture_);
+void WindowScreen::release() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);

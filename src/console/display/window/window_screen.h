@@ -19,7 +19,6 @@ public:
 
     // Opens the window; on failure returns why, and nothing is left open.
     std::string open(const char* title);
-    void close();
 
     // Makes the picture of the display state and shows it.
     void present(const DisplayState& display);
@@ -34,6 +33,7 @@ public:
 
 private:
     bool upload();
+    void release();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
