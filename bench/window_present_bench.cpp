@@ -1,6 +1,8 @@
-// CPU time of one held picture in the window, side by side with the headless
-// display's, on a mode 13 star picture. Needs a display server (Xvfb will
-// do); without one it says so and skips.
+// What the window costs the CPU: one held picture (busyWait(0) of the star
+// field at full speed: wait for the refresh, present) side by side with the
+// headless display's, and one refresh period of a text-mode key wait. Needs
+// a display server (Xvfb will do); without one it says so and skips.
+#ifdef STARFIELD_HAVE_SDL2
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,13 +12,23 @@
 
 #include "console/console.h"
 #include "console/display/headless_display.h"
+#include "console/display/window/window_display.h"
 #include "console/screen.h"
 
-#ifdef STARFIELD_HAVE_SDL2
-#include "console/display/window/window_display.h"
-#endif
-
 namespace {
+
+// Opened once: the program has one window for its whole run.
+std::unique_ptr<DisplayBackend> theWindow;
+
+void startOn(std::unique_ptr<DisplayBackend> backend) {
+    ConsoleSetup setup;
+    setup.backend = std::move(backend);
+    startConsole(std::move(setup));
+}
+
+bool runningOn(const char* name) {
+    return console().backend && std::string(console().backend->name()) == name;
+}
 
 // 300 stars in the three layer colours, as one frame of the star field.
 void drawStars() {
@@ -24,71 +36,56 @@ void drawStars() {
     std::uint32_t seed = 12345;
     for (int i = 0; i < 300; ++i) {
         seed = seed * 1103515245 + 12345;
-        const auto x = static_cast<std::int16_t>((seed >> 8) % 320);
-        const auto y = static_cast<std::int16_t>((seed >> 20) % 200);
-        plotPixel(x, y, i % 3 == 0 ? 15 : i % 3 == 1 ? 7 : 8);
+        plotPixel(static_cast<std::int16_t>((seed >> 8) % 320),
+                  static_cast<std::int16_t>((seed >> 20) % 200),
+                  static_cast<std::int16_t>(i % 3 == 0 ? 15 : i % 3 == 1 ? 7 : 8));
     }
-}
-
-#ifdef STARFIELD_HAVE_SDL2
-// Opened once: the program has one window for its whole run.
-std::unique_ptr<DisplayBackend> theWindow;
-#endif
-
-// Starts the console on this display, unless it already runs on it.
-void startWith(std::unique_ptr<DisplayBackend> backend) {
-    if (!backend) return;
-    ConsoleSetup setup;
-    setup.backend = std::move(backend);
-    startConsole(std::move(setup));
-    drawStars();
-}
-
-// One held picture, busyWait(0) as the star field at full speed holds it:
-// wait for the refresh, present, go on.
-void holdPictures(benchmark::State& state) {
-    for (auto _ : state) holdPicture(0);
 }
 
 void BM_HeldPicture_Headless(benchmark::State& state) {
-    if (std::string(console().backend ? console().backend->name() : "") != "none") {
-        startWith(std::make_unique<HeadlessDisplay>());
-    }
-    holdPictures(state);
+    if (!runningOn("none")) startOn(std::make_unique<HeadlessDisplay>());
+    drawStars();
+    for (auto _ : state) holdPicture(0);
 }
 
-#ifdef STARFIELD_HAVE_SDL2
 void BM_HeldPicture_Window(benchmark::State& state) {
-    startWith(std::move(theWindow));
-    holdPictures(state);
+    if (!runningOn("window")) startOn(std::move(theWindow));
+    drawStars();
+    for (auto _ : state) holdPicture(0);
 }
-#endif
 
-// Keeps the CPU time of each benchmark to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The title screen's wait: a poll that follows a poll may wait one refresh.
+void BM_TextKeyWait_Window(benchmark::State& state) {
+    if (!runningOn("window")) startOn(std::move(theWindow));
+    setScreenMode(0);
+    console().standardOutputIsConsole = true;  // the text goes into the window
+    printLine("waiting for a key");
+    KeySource* keys = console().backend->keys();
+    for (auto _ : state) keys->takeKeystroke(console().clock.periodNs);
+}
+
+// Process CPU: a GL that draws on the CPU would do so in threads of its own.
+BENCHMARK(BM_HeldPicture_Headless)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_HeldPicture_Window)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TextKeyWait_Window)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
+
+// Keeps each benchmark's CPU time for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (!run.error_occurred) cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.error_occurred) continue;
+            const std::string name = run.benchmark_name();
+            cpuNs[name.substr(0, name.find('/'))] = run.GetAdjustedCPUTime();
         }
     }
-    std::map<std::string, double> cpu;
+    std::map<std::string, double> cpuNs;
 };
 
 }  // namespace
 
-BENCHMARK(BM_HeldPicture_Headless)->MeasureProcessCPUTime()->UseRealTime();
-#ifdef STARFIELD_HAVE_SDL2
-// Process CPU: a software GL renders in threads of its own.
-BENCHMARK(BM_HeldPicture_Window)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
-#endif
-
 int main(int argc, char** argv) {
-#ifndef STARFIELD_HAVE_SDL2
-    std::puts("window_present_bench: skipped: the window display is not built in");
-    return 0;
-#else
     std::string error;
     theWindow = openWindowDisplay(error);
     if (!theWindow) {
@@ -96,16 +93,31 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto headless = reporter.cpu.find("BM_HeldPicture_Headless/process_time/real_time");
-    const auto window = reporter.cpu.find("BM_HeldPicture_Window/min_time:2.000/process_time/real_time");
-    if (headless != reporter.cpu.end() && window != reporter.cpu.end() && headless->second > 0) {
-        std::printf("CPU per held picture: window %.1f us, headless %.3f us, ratio %.0f\n",
-                    window->second / 1e3, headless->second / 1e3,
-                    window->second / headless->second);
+    auto& cpu = reporter.cpuNs;
+    const double periodNs = static_cast<double>(console().clock.periodNs);
+    if (cpu.count("BM_HeldPicture_Window") && cpu.count("BM_HeldPicture_Headless")) {
+        const double window = cpu["BM_HeldPicture_Window"];
+        const double headless = cpu["BM_HeldPicture_Headless"];
+        std::printf("CPU per held picture: window %.0f us, headless %.3f us (%.0f times); "
+                    "the window's is %.1f%% of a refresh period\n",
+                    window / 1e3, headless / 1e3, headless > 0 ? window / headless : 0.0,
+                    100.0 * window / periodNs);
+    }
+    if (cpu.count("BM_TextKeyWait_Window")) {
+        std::printf("CPU of a text-mode key wait: %.1f us a refresh period, %.2f%% of a core\n",
+                    cpu["BM_TextKeyWait_Window"] / 1e3,
+                    100.0 * cpu["BM_TextKeyWait_Window"] / periodNs);
     }
     benchmark::Shutdown();
     return 0;
-#endif
 }
+#else
+#include <cstdio>
+
+int main() {
+    std::puts("window_present_bench: skipped: the window display is not built in");
+    return 0;
+}
+#endif

@@ -12,10 +12,8 @@ fail() {
     exit 1
 }
 
-if env -u DISPLAY -u WAYLAND_DISPLAY "$starfield" --display=window </dev/null 2>&1 |
-    grep -q 'not built in'; then
-    skip "the window display is not built in"
-fi
+answer=$(env -u DISPLAY -u WAYLAND_DISPLAY "$starfield" --display=window </dev/null 2>&1 || true)
+[[ $answer == *"not built in"* ]] && skip "the window display is not built in"
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 "$py" -c 'import Xlib' 2>/dev/null || skip "python3-xlib is not installed"
