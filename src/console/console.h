@@ -45,6 +45,8 @@ struct Console {
     // Tests collect standard output here instead of writing it.
     std::string* standardOutputCapture = nullptr;
     bool finished = false;
+    // The run ends because of a signal: the hand-back must not wait.
+    bool endingBySignal = false;
 };
 
 extern Console theConsole;

@@ -91,6 +91,7 @@ void fatalError(std::int16_t code, Service service, std::source_location where) 
 }
 
 void endProgramBySignal(int signalNumber) {
+    console().endingBySignal = true;
     finishRun();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);

@@ -1,6 +1,9 @@
 #include "console/display/open_display.h"
 
 #include "console/display/headless_display.h"
+#ifdef STARFIELD_HAVE_SDL2
+#include "console/display/window/window_display.h"
+#endif
 
 std::optional<DisplayChoice> parseDisplayChoice(std::string_view text) {
     if (text == "auto") return DisplayChoice::automatic;
@@ -21,7 +24,11 @@ OpenedDisplay openDisplay(DisplayChoice choice) {
             opened.error = "the terminal display is not built in";
             break;
         case DisplayChoice::window:
+#ifdef STARFIELD_HAVE_SDL2
+            opened.display = openWindowDisplay(opened.error);
+#else
             opened.error = "the window display is not built in";
+#endif
             break;
     }
     return opened;

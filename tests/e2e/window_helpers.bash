@@ -1,0 +1,82 @@
+# Shared by the window tests (sourced): a private X server, the program in a
+# pseudo-terminal as a user starts it, and its window.
+set -euo pipefail
+starfield=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+py=/usr/bin/python3  # Debian's, with python3-xlib
+
+skip() { echo "skip: $*"; exit 77; }
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s ${work:-}/starfield.err ]] && sed 's/^/starfield: /' "$work/starfield.err" >&2
+    exit 1
+}
+
+answer=$(env -u DISPLAY -u WAYLAND_DISPLAY "$starfield" --display=window </dev/null 2>&1 || true)
+[[ $answer == *"not built in"* ]] && skip "the window display is not built in"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+command -v xdotool >/dev/null || skip "xdotool is not installed"
+"$py" -c 'import Xlib' 2>/dev/null || skip "python3-xlib is not installed"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_x() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [[ -s $work/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -1 "$work/display")"
+    export SDL_VIDEODRIVER=x11
+    unset WAYLAND_DISPLAY
+}
+
+tool() { "$py" "$here/window_tool.py" "$@"; }
+
+# start_starfield ARGS...: the program in a terminal; sets sf (its runner) and wid.
+start_starfield() {
+    "$py" "$here/run_in_pty.py" "$starfield" --display=window "$@" 2>"$work/starfield.err" &
+    sf=$!
+    pids+=("$sf")
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^starfield$' | head -1) ||
+        fail "no window titled starfield appeared"
+    # No window manager: the key focus follows the pointer.
+    xdotool windowmove "$wid" 0 0 mousemove --window "$wid" 30 30
+}
+
+key() { xdotool key --delay 50 "$@"; }
+
+# retry SECONDS COMMAND...: until the command succeeds, at most that long.
+retry() {
+    local until=$((SECONDS + $1))
+    shift
+    until "$@" 2>"$work/retry.err"; do
+        if ((SECONDS >= until)); then
+            cat "$work/retry.err" >&2
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+# await_exit SECONDS: sets status to the program's once it has ended, or fails.
+await_exit() {
+    local until=$((SECONDS + $1))
+    while kill -0 "$sf" 2>/dev/null; do
+        ((SECONDS < until)) || fail "the program did not end within $1 s"
+        sleep 0.1
+    done
+    status=0
+    wait "$sf" || status=$?
+}
+
+still_running() { kill -0 "$sf" 2>/dev/null || fail "the program ended early: $*"; }

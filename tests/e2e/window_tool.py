@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Looks at and acts on the program's window for the window tests.
+
+usage: window_tool.py COMMAND WINDOW-ID [ARGS]
+  close                 ask the window to close, as a window manager's close button does
+  size                  print the window's width and height
+  save FILE.ppm         save a screenshot of the window
+  title                 the picture is the title screen: nine lines in light grey
+  the-end               the picture is the final text screen: "the end." in light grey
+  speed-line            the mode 13 picture shows "Speed : 0" on row 23 in white
+  stars                 the picture holds only black and the star colours 15, 7, 8,
+                        and fills the 4:3 rectangle centred in the window
+Exit status 0 when the check holds, 1 with a reason on stderr when not.
+"""
+import os, re, sys
+from Xlib import X, Xatom, display as xdisplay
+from Xlib.protocol import event
+
+BLACK, WHITE, LIGHT, DARK = (0, 0, 0), (255, 255, 255), (170, 170, 170), (85, 85, 85)
+FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'src', 'console',
+                     'vga_fonts.cpp')
+TITLE = ["Tolvek's Starfield (Oh joy!)",
+         "----------------------------------------------------",
+         "You should probably have at LEAST a 386 to run this.",
+         "It runs best on a 486DX/33.  Hit 'n' if you want  to",
+         "abort now.",
+         "-----------------------------------------------------",
+         "'[' makes starfield faster (starts off at max speed.)",
+         "']' slows down starfield (10 settings.)",
+         "<Esc> Quits."]
+
+
+def fail(why):
+    print('window_tool: ' + why, file=sys.stderr)
+    sys.exit(1)
+
+
+def font(height):
+    text = open(FONTS).read()
+    name = 'kFont8x%d' % height
+    body = text[text.index(name):]
+    body = body[:body.index('}};')]
+    return [[int(v, 16) for v in re.findall(r'0x([0-9a-f]{2})', row)]
+            for row in re.findall(r'\{(0x[^}]*)\}', body)]
+
+
+def letterbox(w, h):
+    if w * 3 <= h * 4:
+        pw, ph = w, w * 3 // 4
+    else:
+        pw, ph = h * 4 // 3, h
+    return (w - pw) // 2, (h - ph) // 2, pw, ph
+
+
+class Shot:
+    """The window's pixels as (r, g, b) rows."""
+
+    def __init__(self, win):
+        g = win.get_geometry()
+        self.w, self.h = g.width, g.height
+        img = win.get_image(0, 0, self.w, self.h, X.ZPixmap, 0xFFFFFFFF)
+        if g.depth != 24:
+            fail('expected a 24-bit visual, got depth %d' % g.depth)
+        data = img.data
+        stride = len(data) // self.h
+        self.rows = [[(data[y * stride + 4 * x + 2], data[y * stride + 4 * x + 1],
+                       data[y * stride + 4 * x]) for x in range(self.w)] for y in range(self.h)]
+
+    def colours(self):
+        counts = {}
+        for row in self.rows:
+            for c in row:
+                counts[c] = counts.get(c, 0) + 1
+        return counts
+
+    def sample(self, sw, sh):
+        """The picture scaled back to the screen's own sw x sh pixels."""
+        px, py, pw, ph = letterbox(self.w, self.h)
+        return [[self.rows[py + (2 * y + 1) * ph // (2 * sh)][px + (2 * x + 1) * pw // (2 * sw)]
+                 for x in range(sw)] for y in range(sh)]
+
+    def save(self, path):
+        with open(path, 'wb') as f:
+            f.write(b'P6 %d %d 255\n' % (self.w, self.h))
+            f.write(bytes(v for row in self.rows for c in row for v in c))
+
+
+def text_screen(lines, columns=80, rows=25, colour=LIGHT):
+    glyphs = font(16)
+    pic = [[BLACK] * (columns * 8) for _ in range(rows * 16)]
+    for r, line in enumerate(lines):
+        for k, ch in enumerate(line):
+            for dy, bits in enumerate(glyphs[ord(ch)]):
+                for dx in range(8):
+                    if bits & (0x80 >> dx):
+                        pic[r * 16 + dy][k * 8 + dx] = colour
+    return pic
+
+
+def compare(shot, expected):
+    sh, sw = len(expected), len(expected[0])
+    got = shot.sample(sw, sh)
+    wrong = sum(1 for y in range(sh) for x in range(sw) if got[y][x] != expected[y][x])
+    if wrong > sw * sh // 1000:
+        fail('%d of %d pixels differ from the expected picture' % (wrong, sw * sh))
+
+
+def check_only(shot, allowed):
+    other = {c: n for c, n in shot.colours().items() if c not in allowed}
+    if other:
+        fail('colours other than %s: %s' % (allowed, sorted(other.items())[:5]))
+
+
+def stars(shot):
+    counts = shot.colours()
+    check_only(shot, {BLACK, WHITE, LIGHT, DARK})
+    for c in (WHITE, LIGHT, DARK):
+        if counts.get(c, 0) == 0:
+            fail('no pixel of colour %s' % (c,))
+    xs = [x for row in shot.rows for x, c in enumerate(row) if c != BLACK]
+    ys = [y for y, row in enumerate(shot.rows) if any(c != BLACK for c in row)]
+    px, py, pw, ph = letterbox(shot.w, shot.h)
+    if min(xs) < px or max(xs) >= px + pw or min(ys) < py or max(ys) >= py + ph:
+        fail('stars outside the 4:3 picture %s: x %d..%d, y %d..%d'
+             % ((px, py, pw, ph), min(xs), max(xs), min(ys), max(ys)))
+    if max(xs) - min(xs) < pw * 0.9 or max(ys) - min(ys) < ph * 0.9:
+        fail('the stars do not fill the 4:3 picture %s: x %d..%d, y %d..%d'
+             % ((px, py, pw, ph), min(xs), max(xs), min(ys), max(ys)))
+    print('picture %dx%d at %d,%d in a %dx%d window' % (pw, ph, px, py, shot.w, shot.h))
+
+
+def speed_line(shot):
+    glyphs = font(8)
+    got = shot.sample(320, 200)
+    on = off = on_white = off_white = 0
+    for k, ch in enumerate("Speed : 0 "):
+        for dy, bits in enumerate(glyphs[ord(ch)]):
+            for dx in range(8):
+                white = got[176 + dy][k * 8 + dx] == WHITE
+                if bits & (0x80 >> dx):
+                    on, on_white = on + 1, on_white + white
+                else:
+                    off, off_white = off + 1, off_white + white
+    # Stars pass through the line: a few of its pixels may be lit or cut out.
+    if on_white < on * 0.9 or off_white > off * 0.1:
+        fail('no "Speed : 0" on row 23: %d of %d glyph pixels white, %d of %d others'
+             % (on_white, on, off_white, off))
+
+
+def close(d, win):
+    wm_protocols = d.intern_atom('WM_PROTOCOLS')
+    wm_delete = d.intern_atom('WM_DELETE_WINDOW')
+    message = event.ClientMessage(window=win, client_type=wm_protocols,
+                                  data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
+    win.send_event(message, event_mask=X.NoEventMask)
+    d.flush()
+
+
+def main():
+    command, wid = sys.argv[1], int(sys.argv[2], 0)
+    d = xdisplay.Display()
+    win = d.create_resource_object('window', wid)
+    if command == 'close':
+        close(d, win)
+        return
+    if command == 'size':
+        g = win.get_geometry()
+        print(g.width, g.height)
+        return
+    shot = Shot(win)
+    if command == 'save':
+        shot.save(sys.argv[3])
+    elif command == 'title':
+        check_only(shot, {BLACK, LIGHT})
+        compare(shot, text_screen(TITLE))
+    elif command == 'the-end':
+        check_only(shot, {BLACK, LIGHT})
+        compare(shot, text_screen(["the end."]))
+    elif command == 'speed-line':
+        speed_line(shot)
+    elif command == 'stars':
+        stars(shot)
+    else:
+        fail('unknown command ' + command)
+
+
+main()
