@@ -23,7 +23,7 @@ if [[ ! -f $build/build.ninja ]]; then
     -DCMAKE_CXX_COMPILER="$compiler" -DSTARFIELD_FUZZ=ON \
     -DSTARFIELD_WERROR=ON -DSTARFIELD_TESTS=OFF -DSTARFIELD_BENCHMARKS=OFF >/dev/null
 fi
-cmake --build "$build" --target "${target}_fuzz" | grep -v "^\[" || true
+cmake --build "$build" --target "${target}_fuzz" | grep -vE "^\[|^ninja: no work to do" || true
 [[ -x $build/fuzz/${target}_fuzz ]] || { echo "building ${target}_fuzz failed" >&2; exit 1; }
 dictionary=()
 [[ -f fuzz/$target.dict ]] && dictionary=(-dict="fuzz/$target.dict")

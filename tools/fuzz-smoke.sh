@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
+mkdir -p build
 for source in fuzz/*_fuzz.cpp; do
   target=$(basename "$source" _fuzz.cpp)
   echo "fuzzing $target for ${seconds}s" >&2
