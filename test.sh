@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test in both
-# presets: release, and debug with AddressSanitizer and UndefinedBehaviorSanitizer.
+# presets (release, and debug with AddressSanitizer and
+# UndefinedBehaviorSanitizer), then runs each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-packages.sh tools/packages-run.txt tools/packages-test.txt
@@ -9,3 +10,5 @@ for preset in release debug; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# Each fuzz target for a bounded time (libFuzzer, clang).
+tools/fuzz-smoke.sh "${STARFIELD_FUZZ_SECONDS:-20}"

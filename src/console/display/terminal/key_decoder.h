@@ -3,11 +3,13 @@
 // reports them (character code and extended code), one keystroke at a time.
 // It also swallows the terminal's answers to capability queries, which
 // arrive mixed in with the keys, and keeps what they said.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/key_source.h"
 
@@ -45,11 +47,31 @@ public:
     // Drops everything held (the type-ahead is emptied).
     void clear();
 
+    // The next CSI row ; column R is the answer to a cursor position query,
+    // not a modified F3 (which some terminals send in the same form).
+    void expectCursorReport() { cursorReportExpected_ = true; }
+
+    // Bytes held that are not decided yet; never more than one sequence.
+    std::size_t heldBytes() const { return held_.size(); }
+
     const TerminalReplies& replies() const { return replies_; }
 
+    // Whole keystrokes kept waiting at most; more are dropped, as the PC
+    // drops keys typed into a full type-ahead.
+    static constexpr std::size_t kTypeAheadLimit = 256;
+
 private:
+    // What is left of an overlong sequence after its first bytes were taken.
+    enum class Skipping : std::uint8_t { nothing, controlSequence, string };
+
+    // Decodes what is held, from the front; with timedOut, even what could
+    // still grow into a longer sequence.
+    void decide(bool timedOut);
+
     std::string held_;
     std::int64_t lastByteNs_ = 0;
     std::deque<Keystroke> ready_;
     TerminalReplies replies_;
+    bool cursorReportExpected_ = false;
+    Skipping skipping_ = Skipping::nothing;
 };
