@@ -1,6 +1,7 @@
 #include "console/display/terminal/picture_renderer.h"
 
 #include "console/display/terminal/cell_picture.h"
+#include "console/display/terminal/changed_blocks.h"
 #include "console/display/terminal/picture_layout.h"
 #include "console/display/terminal/pixel_pictures.h"
 #include "console/display/terminal/resampling.h"
@@ -24,7 +25,10 @@ struct PictureRenderer::Impl {
     bool wholeNext = true;
     bool kittyShown = false;
 
+    // The blocks (cells, or cells of an image) to make again this picture.
+    ChangedBlocks changed;
     TextOverlay overlay;
+    std::vector<PlacedCharacter> lastOverlay;
     std::vector<std::uint8_t> masked;
     std::vector<std::uint8_t> grid;
     std::vector<TerminalCell> cells;
@@ -38,6 +42,9 @@ struct PictureRenderer::Impl {
         if (!layout.empty()) {
             resampling.prepare(display.mode->pixelWidth, display.mode->pixelHeight,
                                layout.gridWidth(), layout.gridHeight());
+            if (layout.surface == Surface::cells) {
+                changed.prepare(resampling, layout.subWidth, layout.subHeight);
+            }
         }
         wholeNext = true;
     }
@@ -95,8 +102,9 @@ struct PictureRenderer::Impl {
         kittyShown = true;
     }
 
-    void renderCells(const DisplayState& display, std::string& out) {
+    void renderCells(const DisplayState& display, bool everything, std::string& out) {
         const std::uint8_t* source = display.pixels.data();
+        lastOverlay.swap(overlay.characters);
         if (wantsTextOverlay(layout, display)) {
             findTextOverlay(display, layout, overlay);
             if (!overlay.covered.empty()) {
@@ -106,9 +114,50 @@ struct PictureRenderer::Impl {
         } else {
             overlay = TextOverlay{};
         }
-        resampling.run(source, palette, grid);
-        buildCells(grid, layout, palette, overlay, cells);
-        emitCellChanges(cells, layout, terminal.columns, terminal.colours, screen, out);
+        if (everything) {
+            changed.markAll();
+            changed.keepSource(source);
+            resampling.run(source, palette, grid);
+            buildCells(grid, layout, palette, overlay, cells);
+        } else {
+            // Only the cells whose pixels changed, and those that text took or left.
+            changed.markSourceChanges(source);
+            refreshChangedPixels(source, grid);
+            for (const std::vector<PlacedCharacter>* text : {&lastOverlay, &overlay.characters}) {
+                for (const PlacedCharacter& placed : *text) {
+                    int row = 0;
+                    int column = 0;
+                    if (overlaidCell(placed, layout, row, column)) changed.mark(row, column);
+                }
+            }
+            rebuildMarkedCells();
+            placeOverlay(overlay, layout, palette, cells);
+        }
+        emitCellChanges(cells, layout, changed, terminal.columns, terminal.colours, screen, out);
+        changed.clear();
+    }
+
+    // Makes again the grid pixels that the changed source pixels reach.
+    void refreshChangedPixels(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
+        for (const int at : changed.changedPixels) {
+            const auto x = static_cast<std::size_t>(at % resampling.sourceWidth);
+            const auto y = static_cast<std::size_t>(at / resampling.sourceWidth);
+            resampling.refresh(source, palette, target, resampling.firstColumn[x],
+                               resampling.firstRow[y], resampling.lastColumn[x],
+                               resampling.lastRow[y]);
+        }
+    }
+
+    void rebuildMarkedCells() {
+        for (int row = 0; row < layout.rows; ++row) {
+            const int end = changed.last[static_cast<std::size_t>(row)];
+            for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end;
+                 ++column) {
+                if (!changed.isMarked(row, column)) continue;
+                cells[static_cast<std::size_t>(row) * layout.columns + column] =
+                    buildCell(grid, layout, palette, row, column);
+            }
+        }
     }
 };
 
@@ -127,7 +176,8 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
     if (!display.mode->graphics) return;
     if (r.laidOutFor != display.mode) r.layOut(display);
     if (whole) r.wholeNext = true;
-    r.palette.update(display.palette, r.terminal.colours);
+    // Another palette can change any cell.
+    const bool everything = r.palette.update(display.palette, r.terminal.colours) || r.wholeNext;
     const std::size_t start = out.size();
     if (r.terminal.synchronizedOutput) out += kBeginSynchronized;
     const std::size_t body = out.size();
@@ -135,7 +185,7 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
     r.wholeNext = false;
     if (!r.layout.empty()) {
         switch (r.layout.surface) {
-            case Surface::cells: r.renderCells(display, out); break;
+            case Surface::cells: r.renderCells(display, everything, out); break;
             case Surface::sixel: r.renderSixel(display, out); break;
             case Surface::kitty: r.renderKitty(display, out); break;
         }
