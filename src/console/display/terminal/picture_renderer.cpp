@@ -176,8 +176,12 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
     if (!display.mode->graphics) return;
     if (r.laidOutFor != display.mode) r.layOut(display);
     if (whole) r.wholeNext = true;
-    // Another palette can change any cell.
-    const bool everything = r.palette.update(display.palette, r.terminal.colours) || r.wholeNext;
+    // Another palette can change any cell; another colour 0 also the black
+    // around the picture, which only a whole redraw paints.
+    const TerminalColour black = r.palette.valid ? r.palette.colour[0] : kNoColour;
+    const bool newPalette = r.palette.update(display.palette, r.terminal.colours);
+    if (newPalette && r.palette.colour[0] != black) r.wholeNext = true;
+    const bool everything = newPalette || r.wholeNext;
     const std::size_t start = out.size();
     if (r.terminal.synchronizedOutput) out += kBeginSynchronized;
     const std::size_t body = out.size();
