@@ -2,6 +2,7 @@
 
 #include "console/display/terminal/cell_picture.h"
 #include "console/display/terminal/changed_blocks.h"
+#include "console/display/terminal/changed_regions.h"
 #include "console/display/terminal/picture_layout.h"
 #include "console/display/terminal/pixel_pictures.h"
 #include "console/display/terminal/resampling.h"
@@ -11,6 +12,18 @@ namespace {
 
 constexpr const char* kBeginSynchronized = "\x1b[?2026h";
 constexpr const char* kEndSynchronized = "\x1b[?2026l";
+
+// Estimated bytes of another image (its start, colours, the solid first run
+// of each sixel band, its end), and of each lit pixel painted again; dark
+// pixels cost next to nothing in both codings. Measured on the star field,
+// whose changes are everywhere, these merge its changes into one image:
+// splitting them only repeated the overhead. Kitty blocks are this many
+// pixels square.
+constexpr int kSixelOverhead = 150;
+constexpr int kSixelLitPixel = 2;
+constexpr int kKittyOverhead = 75;
+constexpr int kKittyLitPixel = 10;
+constexpr int kKittyBlock = 8;
 
 }  // namespace
 
@@ -34,7 +47,9 @@ struct PictureRenderer::Impl {
     std::vector<TerminalCell> cells;
     TerminalScreen screen;
     std::vector<std::uint8_t> image;
-    ShownImage shown;
+    std::vector<std::uint8_t> shownImage;  // kitty: the image as the terminal has it
+    std::vector<int> blockCost;  // of each block of the image, as changedRegions takes it
+    bool imageShown = false;
 
     void layOut(const DisplayState& display) {
         laidOutFor = display.mode;
@@ -44,6 +59,11 @@ struct PictureRenderer::Impl {
                                layout.gridWidth(), layout.gridHeight());
             if (layout.surface == Surface::cells) {
                 changed.prepare(resampling, layout.subWidth, layout.subHeight);
+            } else if (layout.surface == Surface::sixel) {
+                // A sixel image starts at a cell's top-left corner: cells are the blocks.
+                changed.prepare(resampling, layout.cellWidthPx, layout.cellHeightPx);
+            } else {
+                changed.prepare(resampling, kKittyBlock, kKittyBlock);
             }
         }
         wholeNext = true;
@@ -58,34 +78,87 @@ struct PictureRenderer::Impl {
         appendColourParameters(out, black, terminal.colours, true);
         out += "m\x1b[2J";
         screen.background = black;
-        shown.pixels.clear();
+        imageShown = false;
     }
 
-    void renderSixel(const DisplayState& display, std::string& out) {
-        resampling.run(display.pixels.data(), palette, image);
-        ImageRectangle r = changedRectangle(image, shown, layout.imageWidth, layout.imageHeight);
-        if (r.empty()) return;
-        // A sixel image starts at the top-left corner of the cursor's cell.
-        r.left -= r.left % layout.cellWidthPx;
-        r.top -= r.top % layout.cellHeightPx;
-        appendCursorMove(out, -1, -1, layout.top + r.top / layout.cellHeightPx,
-                         layout.left + r.left / layout.cellWidthPx);
-        appendSixel(out, image, layout.imageWidth, r, display.palette);
+    // Brings the image up to this picture and marks the blocks that changed.
+    void updateImage(const DisplayState& display, bool everything) {
+        const std::uint8_t* source = display.pixels.data();
+        if (everything || !imageShown) {
+            changed.markAll();
+            changed.keepSource(source);
+            resampling.run(source, palette, image);
+        } else {
+            changed.markSourceChanges(source);
+            refreshChangedPixels(source, image);
+        }
+        const int litCost = layout.surface == Surface::sixel ? kSixelLitPixel : kKittyLitPixel;
+        blockCost.resize(changed.marked.size());
+        for (int row = 0; row < changed.rows; ++row) {
+            const int end = changed.last[static_cast<std::size_t>(row)];
+            for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end;
+                 ++column) {
+                if (!changed.isMarked(row, column)) continue;
+                const ImageRectangle r = blockPixels({column, row, column, row});
+                int lit = 0;
+                for (int y = r.top; y <= r.bottom; ++y) {
+                    const std::uint8_t* line =
+                        image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
+                    for (int x = r.left; x <= r.right; ++x) lit += line[x] != palette.darkest;
+                }
+                blockCost[static_cast<std::size_t>(row) * changed.columns + column] = lit * litCost;
+            }
+        }
+    }
+
+    // The image pixels of a rectangle of blocks.
+    ImageRectangle blockPixels(const BlockRectangle& b) const {
+        return {b.left * changed.blockWidth, b.top * changed.blockHeight,
+                std::min(layout.imageWidth, (b.right + 1) * changed.blockWidth) - 1,
+                std::min(layout.imageHeight, (b.bottom + 1) * changed.blockHeight) - 1};
+    }
+
+    // The bounds of the pixels of `r` where the image differs from the shown
+    // one, which takes them; empty when none does.
+    ImageRectangle differingPart(const ImageRectangle& r) {
+        ImageRectangle d{r.right + 1, r.bottom + 1, r.left - 1, r.top - 1};
+        for (int y = r.top; y <= r.bottom; ++y) {
+            const std::size_t line = static_cast<std::size_t>(y) * layout.imageWidth;
+            const std::uint8_t* a = image.data() + line;
+            std::uint8_t* b = shownImage.data() + line;
+            int first = r.left;
+            while (first <= r.right && a[first] == b[first]) ++first;
+            if (first > r.right) continue;
+            int last = r.right;
+            while (a[last] == b[last]) --last;
+            std::copy(a + first, a + last + 1, b + first);
+            d.left = std::min(d.left, first);
+            d.right = std::max(d.right, last);
+            d.top = std::min(d.top, y);
+            d.bottom = y;
+        }
+        if (d.bottom < d.top) d.right = d.left - 1;
+        return d;
+    }
+
+    void renderSixel(const DisplayState& display, bool everything, std::string& out) {
+        updateImage(display, everything);
+        for (const BlockRectangle& b : changedRegions(changed, blockCost, kSixelOverhead)) {
+            appendCursorMove(out, -1, -1, layout.top + b.top, layout.left + b.left);
+            appendSixel(out, image, layout.imageWidth, blockPixels(b), display.palette);
+        }
+        changed.clear();
         screen.cursorRow = screen.cursorColumn = -1;
-        shown.pixels = image;
+        imageShown = true;
     }
 
-    void renderKitty(const DisplayState& display, std::string& out) {
-        resampling.run(display.pixels.data(), palette, image);
-        const ImageRectangle r =
-            changedRectangle(image, shown, layout.imageWidth, layout.imageHeight);
-        if (r.empty()) return;
-        std::string control;
+    void renderKitty(const DisplayState& display, bool everything, std::string& out) {
         const std::string id = std::to_string(kKittyImageId);
-        if (shown.pixels.empty()) {
+        if (!imageShown) {
             // The whole image, placed once; later pictures edit it in place.
+            updateImage(display, true);
             appendCursorMove(out, -1, -1, layout.top, layout.left);
-            control = "a=T,i=" + id + ",p=" + id + ",q=2,C=1";
+            std::string control = "a=T,i=" + id + ",p=" + id + ",q=2,C=1";
             if (layout.stretchedByTerminal) {
                 control += ",c=" + std::to_string(layout.columns) +
                            ",r=" + std::to_string(layout.rows);
@@ -93,12 +166,23 @@ struct PictureRenderer::Impl {
                 control += ",X=" + std::to_string(layout.offsetX) +
                            ",Y=" + std::to_string(layout.offsetY);
             }
+            appendKittyImage(out, control, image, layout.imageWidth,
+                             {0, 0, layout.imageWidth - 1, layout.imageHeight - 1},
+                             display.palette);
+            shownImage = image;
         } else {
-            control = "a=f,i=" + id + ",r=1,q=2,x=" + std::to_string(r.left) +
-                      ",y=" + std::to_string(r.top);
+            updateImage(display, everything);
+            for (const BlockRectangle& b : changedRegions(changed, blockCost, kKittyOverhead)) {
+                // Kitty edits to the pixel: only the part that differs.
+                const ImageRectangle r = differingPart(blockPixels(b));
+                if (r.right < r.left) continue;
+                const std::string control = "a=f,i=" + id + ",r=1,q=2,x=" + std::to_string(r.left) +
+                                            ",y=" + std::to_string(r.top);
+                appendKittyImage(out, control, image, layout.imageWidth, r, display.palette);
+            }
         }
-        appendKittyImage(out, control, image, layout.imageWidth, r, display.palette);
-        shown.pixels = image;
+        changed.clear();
+        imageShown = true;
         kittyShown = true;
     }
 
@@ -190,8 +274,8 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
     if (!r.layout.empty()) {
         switch (r.layout.surface) {
             case Surface::cells: r.renderCells(display, everything, out); break;
-            case Surface::sixel: r.renderSixel(display, out); break;
-            case Surface::kitty: r.renderKitty(display, out); break;
+            case Surface::sixel: r.renderSixel(display, everything, out); break;
+            case Surface::kitty: r.renderKitty(display, everything, out); break;
         }
     }
     if (out.size() == body) {
