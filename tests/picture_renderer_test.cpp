@@ -591,6 +591,24 @@ TEST(Sixel, TheWholePictureThenTheChangedCells) {
     EXPECT_LT(update.size(), 200u);
 }
 
+TEST(Sixel, ANewPaletteAloneRepaintsAndFarChangesStayApart) {
+    auto display = graphicsScreen();
+    display->pixels[50 * 320 + 100] = 15;
+    Rig rig(pixelTerminal(PixelProtocol::sixel));
+    rig.render(*display);
+    display->palette[15] = Rgb{63, 0, 0};
+    rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 2u);
+    const SixelImage again = decodeSixel(rig.model.images[1]);
+    EXPECT_EQ(again.registers.at(15), "100;0;0");
+    // Two stars in opposite corners: two small images, not the whole picture.
+    display->pixels[2 * 320 + 2] = 15;
+    display->pixels[197 * 320 + 317] = 15;
+    const std::string update = rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 4u);
+    EXPECT_LT(update.size(), 400u);
+}
+
 TEST(Sixel, ShrinksWithoutLosingAStar) {
     auto display = graphicsScreen();
     display->pixels[123 * 320 + 201] = 15;
@@ -661,6 +679,23 @@ TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
     rig.renderer.appendCleanup(cleanup);
     EXPECT_NE(cleanup.find("\x1b_Ga=d,d=I,i=1,q=2\x1b\\"), std::string::npos);
     EXPECT_NE(cleanup.find('\x18'), std::string::npos);
+}
+
+TEST(Kitty, ANewPaletteAloneRepaints) {
+    auto display = graphicsScreen();
+    display->pixels[10 * 320 + 20] = 15;
+    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    rig.render(*display);
+    display->palette[15] = Rgb{63, 0, 0};
+    rig.model.images.clear();
+    rig.render(*display);
+    std::string keys;
+    const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
+    // The same indices in other colours: the whole image again.
+    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=0,y=0,f=24,o=z,s=320,v=200,m=0");
+    ASSERT_EQ(rgb.size(), 320u * 200 * 3);
+    EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
+    EXPECT_EQ(rgb[(10 * 320 + 20) * 3 + 1], 0);
 }
 
 TEST(Kitty, LargePicturesGoOutInChunks) {

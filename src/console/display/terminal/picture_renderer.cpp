@@ -14,8 +14,8 @@ constexpr const char* kBeginSynchronized = "\x1b[?2026h";
 constexpr const char* kEndSynchronized = "\x1b[?2026l";
 
 // Estimated bytes of another image (its start, colours, the solid first run
-// of each sixel band, its end), and of each lit pixel painted again; dark
-// pixels cost next to nothing in both codings. Measured on the star field,
+// of each sixel band, its end), and of each lit pixel painted again; a dark
+// cell costs about a byte of sixel, a dark block next to nothing in zlib. Measured on the star field,
 // whose changes are everywhere, these merge its changes into one image:
 // splitting them only repeated the overhead. Kitty blocks are this many
 // pixels square.
@@ -92,7 +92,9 @@ struct PictureRenderer::Impl {
             changed.markSourceChanges(source);
             refreshChangedPixels(source, image);
         }
-        const int litCost = layout.surface == Surface::sixel ? kSixelLitPixel : kKittyLitPixel;
+        const bool sixel = layout.surface == Surface::sixel;
+        const int litCost = sixel ? kSixelLitPixel : kKittyLitPixel;
+        const int darkCost = sixel ? 1 : 0;
         blockCost.resize(changed.marked.size());
         for (int row = 0; row < changed.rows; ++row) {
             const int end = changed.last[static_cast<std::size_t>(row)];
@@ -106,7 +108,8 @@ struct PictureRenderer::Impl {
                         image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
                     for (int x = r.left; x <= r.right; ++x) lit += line[x] != palette.darkest;
                 }
-                blockCost[static_cast<std::size_t>(row) * changed.columns + column] = lit * litCost;
+                blockCost[static_cast<std::size_t>(row) * changed.columns + column] =
+                    darkCost + lit * litCost;
             }
         }
     }
@@ -172,15 +175,20 @@ struct PictureRenderer::Impl {
             shownImage = image;
         } else {
             updateImage(display, everything);
-            for (const BlockRectangle& b : changedRegions(changed, blockCost, kKittyOverhead)) {
-                // Kitty edits to the pixel: only the part that differs.
-                const ImageRectangle r = differingPart(blockPixels(b));
+            const std::vector<BlockRectangle> regions =
+                changedRegions(changed, blockCost, kKittyOverhead);
+            for (const BlockRectangle& b : regions) {
+                // Kitty edits to the pixel: only the part that differs, unless
+                // a new palette changed the colours of the same indices.
+                const ImageRectangle r =
+                    everything ? blockPixels(b) : differingPart(blockPixels(b));
                 if (r.right < r.left) continue;
                 const std::string control = "a=f,i=" + id + ",r=1,q=2,x=" + std::to_string(r.left) +
                                             ",y=" + std::to_string(r.top);
                 appendKittyImage(out, control, image, layout.imageWidth, r, display.palette);
             }
         }
+        if (everything) shownImage = image;
         changed.clear();
         imageShown = true;
         kittyShown = true;
