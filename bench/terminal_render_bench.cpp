@@ -2,7 +2,9 @@
 // terminal picture renderer, at several terminal sizes and in every cell
 // mode. Bytes are given as ratios to the least that the changed cells need
 // (their glyphs, one shortest cursor step per run of changed cells, and the
-// colour changes along the way) and to a full redraw.
+// colour changes along the way) and to a full redraw; time as a ratio to
+// the time budget at 70 pictures a second and to building every cell of
+// the same picture from all its pixels, measured side by side.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -51,8 +53,8 @@ struct CellModel {
         palette.update(console().display.palette, t.colours);
     }
 
-    // The least bytes that bring the shown cells to this picture's.
-    long leastBytes(const DisplayState& d, ColourDepth depth) {
+    // Every cell from all its source pixels, as a picture drawn whole.
+    void build(const DisplayState& d) {
         const std::uint8_t* source = d.pixels.data();
         if (wantsTextOverlay(layout, d)) {
             findTextOverlay(d, layout, overlay);
@@ -63,6 +65,10 @@ struct CellModel {
         }
         resampling.run(source, palette, grid);
         buildCells(grid, layout, palette, overlay, cells);
+    }
+
+    // The least bytes that bring the shown cells to those that build made.
+    long leastBytes(ColourDepth depth) {
         if (previous.size() != cells.size()) previous.assign(cells.size(), TerminalCell{});
         long bytes = 0;
         bool inRun = false;
@@ -92,6 +98,17 @@ struct CellModel {
     }
 };
 
+double seconds(std::chrono::steady_clock::time_point begin,
+               std::chrono::steady_clock::time_point end) {
+    return std::chrono::duration<double>(end - begin).count();
+}
+
+// The targets: at 70 pictures a second at most 1 % of a core up to 80 x 25
+// and 3 % above, up to 320 x 100.
+double budgetSeconds(int columns, int rows) {
+    return (columns * rows <= 80 * 25 ? 0.01 : 0.03) / 70.0;
+}
+
 void cellPictures(benchmark::State& state) {
     const int columns = static_cast<int>(state.range(0));
     const int rows = static_cast<int>(state.range(1));
@@ -110,19 +127,23 @@ void cellPictures(benchmark::State& state) {
     DisplayState& d = console().display;
     std::string out;
     renderer.render(d, out);
-    model.leastBytes(d, depth);
+    model.build(d);
+    model.leastBytes(depth);
     long sent = 0, least = 0, pictures = 0, whole = 0;
-    double seconds = 0;
+    double rendering = 0, building = 0;
     for (auto _ : state) {
         drawStarField(15, 7, 8);
         out.clear();
         const auto begin = std::chrono::steady_clock::now();
         renderer.render(d, out);
-        const auto end = std::chrono::steady_clock::now();
-        seconds += std::chrono::duration<double>(end - begin).count();
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        const auto rendered = std::chrono::steady_clock::now();
+        model.build(d);
+        const auto built = std::chrono::steady_clock::now();
+        rendering += seconds(begin, rendered);
+        building += seconds(rendered, built);
+        state.SetIterationTime(seconds(begin, rendered));
         sent += static_cast<long>(out.size());
-        least += model.leastBytes(d, depth);
+        least += model.leastBytes(depth);
         ++pictures;
         drawStarField(0, 0, 0);
         advanceStars();
@@ -140,8 +161,11 @@ void cellPictures(benchmark::State& state) {
     state.counters["toLeast"] = static_cast<double>(sent) / static_cast<double>(least);
     state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(whole);
     state.counters["wholeBytes"] = static_cast<double>(whole);
-    // Share of one core at 70 pictures a second.
-    state.counters["coreAt70"] = seconds / pictures * 70.0;
+    // Share of one core at 70 pictures a second, and against the target.
+    state.counters["coreAt70"] = rendering / pictures * 70.0;
+    state.counters["toTarget"] = rendering / pictures / budgetSeconds(columns, rows);
+    // Against building every cell of the same pictures (no output written).
+    state.counters["toFullBuild"] = rendering / building;
 }
 
 void cellArguments(benchmark::internal::Benchmark* b) {
@@ -173,15 +197,15 @@ void pixelPictures(benchmark::State& state) {
     std::string out;
     renderer.render(d, out);
     long sent = 0, pictures = 0;
-    double seconds = 0;
+    double rendering = 0;
     for (auto _ : state) {
         drawStarField(15, 7, 8);
         out.clear();
         const auto begin = std::chrono::steady_clock::now();
         renderer.render(d, out);
         const auto end = std::chrono::steady_clock::now();
-        seconds += std::chrono::duration<double>(end - begin).count();
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        rendering += seconds(begin, end);
+        state.SetIterationTime(seconds(begin, end));
         sent += static_cast<long>(out.size());
         ++pictures;
         drawStarField(0, 0, 0);
@@ -196,7 +220,7 @@ void pixelPictures(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(sent) / pictures;
     state.counters["wholeBytes"] = static_cast<double>(out.size());
     state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(out.size());
-    state.counters["coreAt70"] = seconds / pictures * 70.0;
+    state.counters["coreAt70"] = rendering / pictures * 70.0;
 }
 
 BENCHMARK(pixelPictures)

@@ -394,6 +394,94 @@ TEST(SpeedLine, FineCellsShowTheGlyphPixelsInstead) {
     for (int r = 0; r < 200; ++r) EXPECT_EQ(rig.model.rowText(r).find("Speed"), std::string::npos);
 }
 
+// The terminal after a run of pictures, each sent as changes only, shows
+// what a fresh renderer draws of the last picture alone.
+void expectSameAsFresh(const TerminalModel& shown, const DisplayState& display,
+                       const TerminalCapabilities& t, const std::string& step) {
+    Rig fresh(t);
+    fresh.render(display);
+    for (int row = 0; row < t.rows; ++row) {
+        for (int column = 0; column < t.columns; ++column) {
+            const ModelCell& a = shown.at(row, column);
+            const ModelCell& b = fresh.model.at(row, column);
+            // A blank shows no foreground.
+            const bool same = a.glyph == b.glyph && a.background == b.background &&
+                              (a.glyph == ' ' || a.foreground == b.foreground);
+            ASSERT_TRUE(same) << step << ": cell " << row << ", " << column;
+        }
+    }
+}
+
+class ChangesOnly : public ::testing::TestWithParam<std::tuple<CellMode, int, int>> {};
+
+TEST_P(ChangesOnly, EveryPictureEndsAsAFreshDrawingOfIt) {
+    const auto [mode, columns, rows] = GetParam();
+    const TerminalCapabilities t = terminalOf(columns, rows, ColourDepth::indexed256, mode);
+    auto display = graphicsScreen();
+    Rig rig(t);
+    std::minstd_rand random(11);
+    std::vector<std::size_t> stars(200);
+    for (std::size_t& at : stars) at = random() % 64000;
+    auto moveStars = [&] {
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            display->pixels[stars[i]] = 0;
+            stars[i] = stars[i] % 320 == 0 ? stars[i] + 319 : stars[i] - 1;
+            display->pixels[stars[i]] = static_cast<std::uint8_t>(i % 3 == 0 ? 15 : i % 3 == 1 ? 7 : 8);
+        }
+    };
+    for (int frame = 0; frame < 6; ++frame) {
+        moveStars();
+        rig.render(*display);
+        expectSameAsFresh(rig.model, *display, t, "stars " + std::to_string(frame));
+    }
+    // Only the palette: white stars turn red, then black turns blue.
+    display->palette[15] = Rgb{63, 0, 0};
+    rig.render(*display);
+    expectSameAsFresh(rig.model, *display, t, "palette 15");
+    display->palette[0] = Rgb{0, 0, 42};
+    rig.render(*display);
+    expectSameAsFresh(rig.model, *display, t, "palette 0");
+    display->palette = kDefaultPalette;
+    rig.render(*display);
+    expectSameAsFresh(rig.model, *display, t, "palette back");
+    // Text comes, changes (its pixels hidden under the overlay stay black), goes.
+    writeSpeedLine(*display, 3);
+    rig.render(*display);
+    expectSameAsFresh(rig.model, *display, t, "speed 3");
+    writeSpeedLine(*display, 4);
+    rig.render(*display);
+    expectSameAsFresh(rig.model, *display, t, "speed 4");
+    moveStars();
+    writeSpeedLine(*display, 10);
+    rig.render(*display);
+    expectSameAsFresh(rig.model, *display, t, "speed 10 and stars");
+    display->cursorRow = 23;
+    display->cursorColumn = 1;
+    writeItem(*display, "                 ", true);
+    rig.render(*display);
+    expectSameAsFresh(rig.model, *display, t, "text gone");
+    // A whole redraw alone, on an empty terminal, draws everything.
+    moveStars();
+    TerminalModel blank(t.columns, t.rows);
+    std::string out;
+    rig.renderer.render(*display, out, true);
+    blank.feed(out);
+    expectSameAsFresh(blank, *display, t, "whole");
+    rig.model.feed(out);
+    EXPECT_EQ(rig.render(*display), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ChangesOnly,
+    ::testing::Values(std::tuple{CellMode::blocks, 80, 25},
+                      std::tuple{CellMode::halfBlocks, 80, 25},
+                      std::tuple{CellMode::quadrants, 80, 25},
+                      std::tuple{CellMode::sextants, 80, 25},
+                      std::tuple{CellMode::braille, 80, 25},
+                      std::tuple{CellMode::automatic, 80, 25},
+                      std::tuple{CellMode::quadrants, 320, 100},    // finer than the screen
+                      std::tuple{CellMode::halfBlocks, 700, 200}));  // glyph pixels, no overlay
+
 // --- real pixels ----------------------------------------------------------
 
 namespace pixels {
@@ -503,6 +591,24 @@ TEST(Sixel, TheWholePictureThenTheChangedCells) {
     EXPECT_LT(update.size(), 200u);
 }
 
+TEST(Sixel, ANewPaletteAloneRepaintsAndFarChangesStayApart) {
+    auto display = graphicsScreen();
+    display->pixels[50 * 320 + 100] = 15;
+    Rig rig(pixelTerminal(PixelProtocol::sixel));
+    rig.render(*display);
+    display->palette[15] = Rgb{63, 0, 0};
+    rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 2u);
+    const SixelImage again = decodeSixel(rig.model.images[1]);
+    EXPECT_EQ(again.registers.at(15), "100;0;0");
+    // Two stars in opposite corners: two small images, not the whole picture.
+    display->pixels[2 * 320 + 2] = 15;
+    display->pixels[197 * 320 + 317] = 15;
+    const std::string update = rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 4u);
+    EXPECT_LT(update.size(), 400u);
+}
+
 TEST(Sixel, ShrinksWithoutLosingAStar) {
     auto display = graphicsScreen();
     display->pixels[123 * 320 + 201] = 15;
@@ -573,6 +679,23 @@ TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
     rig.renderer.appendCleanup(cleanup);
     EXPECT_NE(cleanup.find("\x1b_Ga=d,d=I,i=1,q=2\x1b\\"), std::string::npos);
     EXPECT_NE(cleanup.find('\x18'), std::string::npos);
+}
+
+TEST(Kitty, ANewPaletteAloneRepaints) {
+    auto display = graphicsScreen();
+    display->pixels[10 * 320 + 20] = 15;
+    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    rig.render(*display);
+    display->palette[15] = Rgb{63, 0, 0};
+    rig.model.images.clear();
+    rig.render(*display);
+    std::string keys;
+    const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
+    // The same indices in other colours: the whole image again.
+    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=0,y=0,f=24,o=z,s=320,v=200,m=0");
+    ASSERT_EQ(rgb.size(), 320u * 200 * 3);
+    EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
+    EXPECT_EQ(rgb[(10 * 320 + 20) * 3 + 1], 0);
 }
 
 TEST(Kitty, LargePicturesGoOutInChunks) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -23,9 +24,17 @@ std::uint32_t sextantGlyph(unsigned pattern) {
 
 int utf8Length(std::uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
 
-int numberLength(int value) { return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4; }
+int numberLength(int value) {
+    int digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
 
 void appendSequence(std::string& out, int n, char final, bool omitOne) {
     out += "\x1b[";
@@ -33,24 +42,41 @@ void appendSequence(std::string& out, int n, char final, bool omitOne) {
     out += final;
 }
 
-// The horizontal step within a row, shortest of relative and absolute.
+// Bytes of the relative horizontal step within a row, and of the absolute
+// one (CHA); a step to the first column is a carriage return.
+int relativeColumnBytes(int from, int to) {
+    return 3 + (std::abs(to - from) == 1 ? 0 : numberLength(std::abs(to - from)));
+}
+int absoluteColumnBytes(int to) { return 3 + (to == 0 ? 0 : numberLength(to + 1)); }
+
+int columnMoveBytes(int from, int to) {
+    if (from == to) return 0;
+    if (to == 0) return 1;
+    return std::min(relativeColumnBytes(from, to), absoluteColumnBytes(to));
+}
+
 void appendColumnMove(std::string& out, int from, int to) {
     if (from == to) return;
-    const int relative = 3 + (std::abs(to - from) == 1 ? 0 : numberLength(std::abs(to - from)));
-    const int absolute = 3 + (to == 0 ? 0 : numberLength(to + 1));
-    if (to == 0 && relative > 1) {
+    if (to == 0) {
         out += '\r';
-    } else if (relative <= absolute) {
+    } else if (relativeColumnBytes(from, to) <= absoluteColumnBytes(to)) {
         appendSequence(out, std::abs(to - from), to > from ? 'C' : 'D', true);
     } else {
         appendSequence(out, to + 1, 'G', true);
     }
 }
 
+// One row up or down is a reverse index or an index (never past the last row).
+int rowMoveBytes(int from, int to) {
+    if (from == to) return 0;
+    if (std::abs(to - from) == 1) return 2;
+    return 3 + numberLength(std::abs(to - from));
+}
+
 void appendRowMove(std::string& out, int from, int to) {
     if (from == to) return;
     if (to == from + 1) {
-        out += "\x1b" "D";  // index: one row down, same column (never past the last row)
+        out += "\x1b" "D";
     } else if (to == from - 1) {
         out += "\x1b" "M";
     } else {
@@ -58,32 +84,40 @@ void appendRowMove(std::string& out, int from, int to) {
     }
 }
 
+int absoluteMoveBytes(int toRow, int toColumn) {
+    if (toRow == 0 && toColumn == 0) return 3;
+    return 3 + numberLength(toRow + 1) + (toColumn != 0 ? 1 + numberLength(toColumn + 1) : 0);
+}
+
+bool relativeIsShorter(int fromRow, int fromColumn, int toRow, int toColumn) {
+    return fromRow >= 0 && rowMoveBytes(fromRow, toRow) + columnMoveBytes(fromColumn, toColumn) <
+                               absoluteMoveBytes(toRow, toColumn);
+}
+
 }  // namespace
 
 void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, int toColumn) {
-    std::string absolute = "\x1b[";
-    if (toRow != 0 || toColumn != 0) {
-        appendNumber(absolute, toRow + 1);
-        if (toColumn != 0) {
-            absolute += ';';
-            appendNumber(absolute, toColumn + 1);
-        }
-    }
-    absolute += 'H';
-    if (fromRow < 0) {
-        out += absolute;
+    if (relativeIsShorter(fromRow, fromColumn, toRow, toColumn)) {
+        appendRowMove(out, fromRow, toRow);
+        appendColumnMove(out, fromColumn, toColumn);
         return;
     }
-    std::string relative;
-    appendRowMove(relative, fromRow, toRow);
-    appendColumnMove(relative, fromColumn, toColumn);
-    out += relative.size() < absolute.size() ? relative : absolute;
+    out += "\x1b[";
+    if (toRow != 0 || toColumn != 0) {
+        appendNumber(out, toRow + 1);
+        if (toColumn != 0) {
+            out += ';';
+            appendNumber(out, toColumn + 1);
+        }
+    }
+    out += 'H';
 }
 
 int cursorMoveBytes(int fromRow, int fromColumn, int toRow, int toColumn) {
-    std::string scratch;
-    appendCursorMove(scratch, fromRow, fromColumn, toRow, toColumn);
-    return static_cast<int>(scratch.size());
+    if (relativeIsShorter(fromRow, fromColumn, toRow, toColumn)) {
+        return rowMoveBytes(fromRow, toRow) + columnMoveBytes(fromColumn, toColumn);
+    }
+    return absoluteMoveBytes(toRow, toColumn);
 }
 
 namespace {
@@ -157,54 +191,54 @@ std::uint32_t cellGlyph(CellMode mode, unsigned pattern) {
     return 0x20;
 }
 
-void buildCells(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
-                const PaletteMap& palette, const TextOverlay& overlay,
-                std::vector<TerminalCell>& cells) {
+TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
+                       const PaletteMap& palette, int row, int column) {
     const int sw = layout.subWidth;
     const int sh = layout.subHeight;
     const int gridWidth = layout.gridWidth();
     const unsigned full = (1u << (sw * sh)) - 1;
-    cells.resize(static_cast<std::size_t>(layout.columns) * layout.rows);
-    for (int row = 0; row < layout.rows; ++row) {
-        for (int column = 0; column < layout.columns; ++column) {
-            std::array<std::uint8_t, 8> sub{};
-            int n = 0;
-            std::uint8_t darkest = 0;
-            std::uint8_t brightest = 0;
-            for (int y = 0; y < sh; ++y) {
-                const std::uint8_t* line =
-                    grid.data() + static_cast<std::size_t>(row * sh + y) * gridWidth + column * sw;
-                for (int x = 0; x < sw; ++x) {
-                    const std::uint8_t p = line[x];
-                    sub[static_cast<std::size_t>(n)] = p;
-                    if (n == 0 || palette.key[p] < palette.key[darkest]) darkest = p;
-                    if (n == 0 || palette.key[p] > palette.key[brightest]) brightest = p;
-                    ++n;
-                }
-            }
-            // The darkest colour is the background; everything brighter is lit
-            // and shows in the brightest colour of the cell.
-            const TerminalColour back = palette.colour[darkest];
-            const TerminalColour front = palette.colour[brightest];
-            unsigned pattern = 0;
-            for (int i = 0; i < n; ++i) {
-                if (palette.colour[sub[static_cast<std::size_t>(i)]] != back) pattern |= 1u << i;
-            }
-            TerminalCell& cell = cells[static_cast<std::size_t>(row) * layout.columns + column];
-            if (pattern == 0 || front == back) {
-                cell = {0x20, kNoColour, back};
-            } else if (layout.cellMode == CellMode::blocks || pattern == full) {
-                cell = {0x20, kNoColour, front};
-            } else {
-                cell = {cellGlyph(layout.cellMode, pattern), front, back};
-            }
+    std::array<std::uint8_t, 8> sub{};
+    int n = 0;
+    std::uint8_t darkest = 0;
+    std::uint8_t brightest = 0;
+    for (int y = 0; y < sh; ++y) {
+        const std::uint8_t* line =
+            grid.data() + static_cast<std::size_t>(row * sh + y) * gridWidth + column * sw;
+        for (int x = 0; x < sw; ++x) {
+            const std::uint8_t p = line[x];
+            sub[static_cast<std::size_t>(n)] = p;
+            if (n == 0 || palette.key[p] < palette.key[darkest]) darkest = p;
+            if (n == 0 || palette.key[p] > palette.key[brightest]) brightest = p;
+            ++n;
         }
     }
+    // The darkest colour is the background; everything brighter is lit
+    // and shows in the brightest colour of the cell.
+    const TerminalColour back = palette.colour[darkest];
+    const TerminalColour front = palette.colour[brightest];
+    unsigned pattern = 0;
+    for (int i = 0; i < n; ++i) {
+        if (palette.colour[sub[static_cast<std::size_t>(i)]] != back) pattern |= 1u << i;
+    }
+    if (pattern == 0 || front == back) return {0x20, kNoColour, back};
+    if (layout.cellMode == CellMode::blocks || pattern == full) return {0x20, kNoColour, front};
+    return {cellGlyph(layout.cellMode, pattern), front, back};
+}
+
+bool overlaidCell(const PlacedCharacter& placed, const PictureLayout& layout, int& row,
+                  int& column) {
+    row = placed.row - layout.top;
+    column = placed.column - layout.left;
+    return row >= 0 && row < layout.rows && column >= 0 && column < layout.columns;
+}
+
+void placeOverlay(const TextOverlay& overlay, const PictureLayout& layout,
+                  const PaletteMap& palette, std::vector<TerminalCell>& cells) {
     const TerminalColour black = palette.colour[0];
     for (const PlacedCharacter& placed : overlay.characters) {
-        const int row = placed.row - layout.top;
-        const int column = placed.column - layout.left;
-        if (row < 0 || row >= layout.rows || column < 0 || column >= layout.columns) continue;
+        int row = 0;
+        int column = 0;
+        if (!overlaidCell(placed, layout, row, column)) continue;
         TerminalCell& cell = cells[static_cast<std::size_t>(row) * layout.columns + column];
         cell = placed.character == ' '
                    ? TerminalCell{0x20, kNoColour, black}
@@ -213,14 +247,30 @@ void buildCells(const std::vector<std::uint8_t>& grid, const PictureLayout& layo
     }
 }
 
+void buildCells(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
+                const PaletteMap& palette, const TextOverlay& overlay,
+                std::vector<TerminalCell>& cells) {
+    cells.resize(static_cast<std::size_t>(layout.columns) * layout.rows);
+    for (int row = 0; row < layout.rows; ++row) {
+        for (int column = 0; column < layout.columns; ++column) {
+            cells[static_cast<std::size_t>(row) * layout.columns + column] =
+                buildCell(grid, layout, palette, row, column);
+        }
+    }
+    placeOverlay(overlay, layout, palette, cells);
+}
+
 void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout& layout,
-                     int terminalColumns, ColourDepth depth, TerminalScreen& screen,
-                     std::string& out) {
+                     const ChangedBlocks& changed, int terminalColumns, ColourDepth depth,
+                     TerminalScreen& screen, std::string& out) {
     screen.cells.resize(cells.size());
     for (int row = 0; row < layout.rows; ++row) {
         const std::size_t base = static_cast<std::size_t>(row) * layout.columns;
         const int terminalRow = layout.top + row;
-        for (int column = 0; column < layout.columns; ++column) {
+        const std::uint8_t* marked = changed.marked.data() + base;
+        const int end = changed.last[static_cast<std::size_t>(row)];
+        for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end; ++column) {
+            if (!marked[column]) continue;
             const TerminalCell& want = cells[base + column];
             if (want == screen.cells[base + column]) continue;
             const int terminalColumn = layout.left + column;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/display/terminal/changed_blocks.h"
 #include "console/display/terminal/picture_layout.h"
 #include "console/display/terminal/terminal_colours.h"
 #include "console/display/terminal/text_overlay.h"
@@ -22,7 +23,20 @@ struct TerminalCell {
 // the foreground; 0 and the full pattern never come here.
 std::uint32_t cellGlyph(CellMode mode, unsigned pattern);
 
-// Turns the resampled grid into the layout's cells, with the overlaid text.
+// The cell at (row, column) of the layout from its sub-pixels in the grid.
+TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
+                       const PaletteMap& palette, int row, int column);
+
+// The layout's cell (row, column) that a placed character takes; false
+// when it falls outside.
+bool overlaidCell(const PlacedCharacter& placed, const PictureLayout& layout, int& row,
+                  int& column);
+
+// Puts the overlaid text over the cells.
+void placeOverlay(const TextOverlay& overlay, const PictureLayout& layout,
+                  const PaletteMap& palette, std::vector<TerminalCell>& cells);
+
+// Turns the whole resampled grid into the layout's cells, with the overlaid text.
 void buildCells(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
                 const PaletteMap& palette, const TextOverlay& overlay,
                 std::vector<TerminalCell>& cells);
@@ -36,10 +50,11 @@ struct TerminalScreen {
     TerminalColour background = kNoColour;
 };
 
-// Appends what turns `screen` into `cells`, and updates `screen`.
+// Appends what turns `screen` into `cells`, and updates `screen`; only the
+// marked cells can differ.
 void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout& layout,
-                     int terminalColumns, ColourDepth depth, TerminalScreen& screen,
-                     std::string& out);
+                     const ChangedBlocks& changed, int terminalColumns, ColourDepth depth,
+                     TerminalScreen& screen, std::string& out);
 
 // The shortest cursor move between cells (0-based); fromRow -1: the cursor
 // is not known.

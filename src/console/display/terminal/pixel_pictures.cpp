@@ -44,27 +44,6 @@ void appendBase64(std::string& out, const unsigned char* data, std::size_t size)
 
 }  // namespace
 
-ImageRectangle changedRectangle(const std::vector<std::uint8_t>& image, const ShownImage& shown,
-                                int width, int height) {
-    ImageRectangle r{0, 0, width - 1, height - 1};
-    if (shown.pixels.size() != image.size()) return r;
-    r = ImageRectangle{width, height, -1, -1};
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* a = image.data() + static_cast<std::size_t>(y) * width;
-        const std::uint8_t* b = shown.pixels.data() + static_cast<std::size_t>(y) * width;
-        if (std::equal(a, a + width, b)) continue;
-        int first = 0;
-        while (a[first] == b[first]) ++first;
-        int last = width - 1;
-        while (a[last] == b[last]) --last;
-        r.left = std::min(r.left, first);
-        r.right = std::max(r.right, last);
-        r.top = std::min(r.top, y);
-        r.bottom = y;
-    }
-    return r;
-}
-
 void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int width,
                  const ImageRectangle& r, const std::array<Rgb, 256>& palette) {
     const int w = r.right - r.left + 1;
@@ -94,14 +73,20 @@ void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int w
     std::vector<char> line(static_cast<std::size_t>(w));
     for (int band = r.top; band <= r.bottom; band += 6) {
         const int rows = std::min(6, r.bottom - band + 1);
-        std::array<bool, 256> inBand{};
+        std::array<int, 256> inBand{};
         for (int dy = 0; dy < rows; ++dy) {
             const std::uint8_t* row = image.data() + static_cast<std::size_t>(band + dy) * width;
-            for (int x = r.left; x <= r.right; ++x) inBand[row[x]] = true;
+            for (int x = r.left; x <= r.right; ++x) ++inBand[row[x]];
         }
-        bool firstColour = true;
+        // The band's commonest colour goes first as one solid run; the others
+        // paint over it, so it never breaks around them.
+        const auto base = static_cast<int>(
+            std::max_element(inBand.begin(), inBand.end()) - inBand.begin());
+        out += '#';
+        appendNumber(out, base);
+        appendRun(out, static_cast<char>('?' + (1 << rows) - 1), w);
         for (int c = 0; c < 256; ++c) {
-            if (!inBand[static_cast<std::size_t>(c)]) continue;
+            if (inBand[static_cast<std::size_t>(c)] == 0 || c == base) continue;
             int end = 0;  // past the last column with a sixel of this colour
             for (int x = 0; x < w; ++x) {
                 int bits = 0;
@@ -113,9 +98,7 @@ void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int w
                 line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
                 if (bits) end = x + 1;
             }
-            if (!firstColour) out += '$';
-            firstColour = false;
-            out += '#';
+            out += "$#";
             appendNumber(out, c);
             for (int x = 0; x < end;) {
                 int run = 1;

@@ -1,8 +1,6 @@
 #pragma once
 // The picture in real pixels: sixel images with run-length coding, or
-// zlib-compressed kitty graphics frames. Both resample the screen to the
-// layout's image size and send the rectangle that changed since the last
-// picture.
+// zlib-compressed kitty graphics frames, of a rectangle of the image.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,19 +8,10 @@
 #include "console/display/terminal/picture_layout.h"
 #include "console/display/terminal/terminal_colours.h"
 
-// The image the terminal shows, palette indices at the layout's image size.
-struct ShownImage {
-    std::vector<std::uint8_t> pixels;  // empty: nothing shown yet
-};
-
-// The changed part of an image, bounds included; empty when nothing changed.
+// A rectangle of an image, bounds included.
 struct ImageRectangle {
     int left = 0, top = 0, right = -1, bottom = -1;
-    bool empty() const { return right < left || bottom < top; }
 };
-
-ImageRectangle changedRectangle(const std::vector<std::uint8_t>& image, const ShownImage& shown,
-                                int width, int height);
 
 // Appends one sixel image of `rectangle` of `image` (width pixels a row),
 // drawn at the cursor; the terminal's colours come from `palette`.

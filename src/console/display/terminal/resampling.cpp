@@ -22,6 +22,22 @@ void spans(int source, int grid, std::vector<int>& first, std::vector<int>& last
     }
 }
 
+// The source cells that reach each target cell: a contiguous run, as the
+// spans go in order.
+void inverse(int grid, const std::vector<int>& first, const std::vector<int>& last,
+             std::vector<int>& sourceFirst, std::vector<int>& sourceLast) {
+    sourceFirst.assign(static_cast<std::size_t>(grid), -1);
+    sourceLast.assign(static_cast<std::size_t>(grid), -1);
+    for (std::size_t s = 0; s < first.size(); ++s) {
+        for (int g = first[s]; g <= last[s]; ++g) {
+            if (sourceFirst[static_cast<std::size_t>(g)] < 0) {
+                sourceFirst[static_cast<std::size_t>(g)] = static_cast<int>(s);
+            }
+            sourceLast[static_cast<std::size_t>(g)] = static_cast<int>(s);
+        }
+    }
+}
+
 }  // namespace
 
 void Resampling::prepare(int sw, int sh, int gw, int gh) {
@@ -31,12 +47,13 @@ void Resampling::prepare(int sw, int sh, int gw, int gh) {
     gridHeight = gh;
     spans(sw, gw, firstColumn, lastColumn);
     spans(sh, gh, firstRow, lastRow);
+    inverse(gw, firstColumn, lastColumn, firstSourceColumn, lastSourceColumn);
+    inverse(gh, firstRow, lastRow, firstSourceRow, lastSourceRow);
 }
 
 void Resampling::run(const std::uint8_t* source, const PaletteMap& palette,
                      std::vector<std::uint8_t>& grid) const {
-    const auto darkest = static_cast<std::uint8_t>(
-        std::min_element(palette.key.begin(), palette.key.end()) - palette.key.begin());
+    const std::uint8_t darkest = palette.darkest;
     grid.assign(static_cast<std::size_t>(gridWidth) * gridHeight, darkest);
     std::uint64_t darkWord;
     std::memset(&darkWord, darkest, sizeof darkWord);
@@ -70,4 +87,33 @@ void Resampling::run(const std::uint8_t* source, const PaletteMap& palette,
             ++x;
         }
     }
+}
+
+bool Resampling::refresh(const std::uint8_t* source, const PaletteMap& palette,
+                         std::vector<std::uint8_t>& grid, int left, int top, int right,
+                         int bottom) const {
+    bool changed = false;
+    for (int gy = top; gy <= bottom; ++gy) {
+        const int y0 = firstSourceRow[static_cast<std::size_t>(gy)];
+        const int y1 = lastSourceRow[static_cast<std::size_t>(gy)];
+        std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
+        for (int gx = left; gx <= right; ++gx) {
+            const int x0 = firstSourceColumn[static_cast<std::size_t>(gx)];
+            const int x1 = lastSourceColumn[static_cast<std::size_t>(gx)];
+            std::uint8_t best = palette.darkest;
+            std::uint16_t bestKey = palette.key[best];
+            for (int y = y0; y <= y1; ++y) {
+                const std::uint8_t* row = source + static_cast<std::size_t>(y) * sourceWidth;
+                for (int x = x0; x <= x1; ++x) {
+                    if (palette.key[row[x]] > bestKey) {
+                        best = row[x];
+                        bestKey = palette.key[best];
+                    }
+                }
+            }
+            changed |= out[gx] != best;
+            out[gx] = best;
+        }
+    }
+    return changed;
 }

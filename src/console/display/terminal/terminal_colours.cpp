@@ -1,6 +1,7 @@
 #include "console/display/terminal/terminal_colours.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 
 namespace {
@@ -24,7 +25,11 @@ long distance(Rgb8 a, Rgb8 b) {
     return ((512 + meanRed) * dr * dr >> 8) + 4 * dg * dg + ((767 - meanRed) * db * db >> 8);
 }
 
-void appendNumber(std::string& out, unsigned value) { out += std::to_string(value); }
+void appendNumber(std::string& out, unsigned value) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
 
 }  // namespace
 
@@ -86,13 +91,13 @@ void appendColourParameters(std::string& out, TerminalColour colour, ColourDepth
     }
 }
 
-void PaletteMap::update(const std::array<Rgb, 256>& palette, ColourDepth depth) {
+bool PaletteMap::update(const std::array<Rgb, 256>& palette, ColourDepth depth) {
     const bool same = valid && std::equal(palette.begin(), palette.end(), source.begin(),
                                           [](const Rgb& a, const Rgb& b) {
                                               return a.red == b.red && a.green == b.green &&
                                                      a.blue == b.blue;
                                           });
-    if (same) return;
+    if (same) return false;
     source = palette;
     valid = true;
     for (std::size_t i = 0; i < 256; ++i) {
@@ -103,4 +108,6 @@ void PaletteMap::update(const std::array<Rgb, 256>& palette, ColourDepth depth) 
     }
     zeroIsDarkest = std::all_of(key.begin(), key.end(),
                                 [&](std::uint16_t k) { return (k >> 8) >= brightness[0]; });
+    darkest = static_cast<std::uint8_t>(std::min_element(key.begin(), key.end()) - key.begin());
+    return true;
 }

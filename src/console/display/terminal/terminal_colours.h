@@ -40,6 +40,8 @@ struct PaletteMap {
     // greater key wins a sub-pixel that several source pixels share.
     std::array<std::uint16_t, 256> key{};
     bool zeroIsDarkest = true;
+    std::uint8_t darkest = 0;  // the entry of the least key
 
-    void update(const std::array<Rgb, 256>& palette, ColourDepth depth);
+    // True when the palette changed since the last update (or there was none).
+    bool update(const std::array<Rgb, 256>& palette, ColourDepth depth);
 };

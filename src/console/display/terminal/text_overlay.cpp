@@ -53,7 +53,7 @@ void findTextOverlay(const DisplayState& display, const PictureLayout& layout,
         const int terminalRow = layout.top + centreY * layout.rows / mode.pixelHeight;
         int column = 0;
         while (column < mode.textColumns) {
-            if (!glyphStillShown(display, row, column)) {
+            if (cells[column].attribute == 0 || !glyphStillShown(display, row, column)) {
                 ++column;
                 continue;
             }
