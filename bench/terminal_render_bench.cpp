@@ -1,0 +1,211 @@
+// Bytes and time per held picture of the animated star field, drawn by the
+// terminal picture renderer, at several terminal sizes and in every cell
+// mode. Bytes are given as ratios to the least that the changed cells need
+// (their glyphs, one shortest cursor step per run of changed cells, and the
+// colour changes along the way) and to a full redraw.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "console/console.h"
+#include "console/display/headless_display.h"
+#include "console/display/terminal/cell_picture.h"
+#include "console/display/terminal/picture_renderer.h"
+#include "console/display/terminal/resampling.h"
+#include "console/random.h"
+#include "starfield/star_field.h"
+
+namespace {
+
+void startStarField() {
+    ConsoleSetup setup;
+    setup.backend = std::make_unique<HeadlessDisplay>();
+    startConsole(std::move(setup));
+    seedRandom(43210);
+    placeStars();
+}
+
+int utf8Bytes(std::uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+int sgrBytes(TerminalColour c, ColourDepth depth, bool background) {
+    std::string s;
+    appendColourParameters(s, c, depth, background);
+    return static_cast<int>(s.size());
+}
+
+// The cells the renderer would show, as its building blocks make them.
+struct CellModel {
+    PictureLayout layout;
+    Resampling resampling;
+    PaletteMap palette;
+    TextOverlay overlay;
+    std::vector<std::uint8_t> masked, grid;
+    std::vector<TerminalCell> cells, previous;
+    TerminalColour foreground = kNoColour, background = kNoColour;
+    int cursorRow = -1, cursorColumn = -1;
+
+    CellModel(const TerminalCapabilities& t) {
+        layout = layOutPicture(t, 320, 200);
+        resampling.prepare(320, 200, layout.gridWidth(), layout.gridHeight());
+        palette.update(console().display.palette, t.colours);
+    }
+
+    // The least bytes that bring the shown cells to this picture's.
+    long leastBytes(const DisplayState& d, ColourDepth depth) {
+        const std::uint8_t* source = d.pixels.data();
+        if (wantsTextOverlay(layout, d)) {
+            findTextOverlay(d, layout, overlay);
+            if (!overlay.covered.empty()) {
+                maskCoveredText(d, overlay, masked);
+                source = masked.data();
+            }
+        }
+        resampling.run(source, palette, grid);
+        buildCells(grid, layout, palette, overlay, cells);
+        if (previous.size() != cells.size()) previous.assign(cells.size(), TerminalCell{});
+        long bytes = 0;
+        bool inRun = false;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const int row = layout.top + static_cast<int>(i) / layout.columns;
+            const int column = layout.left + static_cast<int>(i) % layout.columns;
+            if (column == layout.left) inRun = false;
+            const TerminalCell& c = cells[i];
+            if (c == previous[i]) {
+                inRun = false;
+                continue;
+            }
+            // The shortest cursor step from where the last run ended.
+            if (!inRun) bytes += cursorMoveBytes(cursorRow, cursorColumn, row, column);
+            inRun = true;
+            cursorRow = row;
+            cursorColumn = column + 1;
+            const bool fg = c.foreground != kNoColour && c.foreground != foreground;
+            const bool bg = c.background != background;
+            if (fg || bg) bytes += 3 + (fg && bg ? 1 : 0);
+            if (fg) bytes += sgrBytes(c.foreground, depth, false), foreground = c.foreground;
+            if (bg) bytes += sgrBytes(c.background, depth, true), background = c.background;
+            bytes += utf8Bytes(c.glyph);
+            previous[i] = c;
+        }
+        return bytes;
+    }
+};
+
+void cellPictures(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const auto mode = static_cast<CellMode>(state.range(2));
+    const auto depth = static_cast<ColourDepth>(state.range(3));
+    startStarField();
+    TerminalCapabilities t;
+    t.columns = columns;
+    t.rows = rows;
+    t.colours = depth;
+    t.cellMode = mode;
+    t.synchronizedOutput = true;
+    PictureRenderer renderer;
+    renderer.configure(t);
+    CellModel model(t);
+    DisplayState& d = console().display;
+    std::string out;
+    renderer.render(d, out);
+    model.leastBytes(d, depth);
+    long sent = 0, least = 0, pictures = 0, whole = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        drawStarField(15, 7, 8);
+        out.clear();
+        const auto begin = std::chrono::steady_clock::now();
+        renderer.render(d, out);
+        const auto end = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(end - begin).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        sent += static_cast<long>(out.size());
+        least += model.leastBytes(d, depth);
+        ++pictures;
+        drawStarField(0, 0, 0);
+        advanceStars();
+    }
+    {
+        PictureRenderer fresh;
+        fresh.configure(t);
+        drawStarField(15, 7, 8);
+        out.clear();
+        fresh.render(d, out);
+        whole = static_cast<long>(out.size());
+        drawStarField(0, 0, 0);
+    }
+    state.counters["bytes"] = static_cast<double>(sent) / pictures;
+    state.counters["toLeast"] = static_cast<double>(sent) / static_cast<double>(least);
+    state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(whole);
+    state.counters["wholeBytes"] = static_cast<double>(whole);
+    // Share of one core at 70 pictures a second.
+    state.counters["coreAt70"] = seconds / pictures * 70.0;
+}
+
+void cellArguments(benchmark::internal::Benchmark* b) {
+    for (auto [columns, rows] : {std::pair{80, 25}, {160, 50}, {320, 100}}) {
+        for (CellMode mode : {CellMode::blocks, CellMode::halfBlocks, CellMode::quadrants,
+                              CellMode::sextants, CellMode::braille}) {
+            for (ColourDepth depth : {ColourDepth::direct, ColourDepth::indexed256}) {
+                b->Args({columns, rows, static_cast<long>(mode), static_cast<long>(depth)});
+            }
+        }
+    }
+    b->ArgNames({"cols", "rows", "mode", "depth"});
+}
+
+BENCHMARK(cellPictures)->Apply(cellArguments)->UseManualTime()->Iterations(2000);
+
+// Real pixels: bytes per picture against a whole image, and the time.
+void pixelPictures(benchmark::State& state) {
+    startStarField();
+    TerminalCapabilities t;
+    t.columns = static_cast<int>(state.range(0));
+    t.rows = static_cast<int>(state.range(1));
+    t.pixels = static_cast<PixelProtocol>(state.range(2));
+    t.cellWidthPx = 8;
+    t.cellHeightPx = 16;
+    PictureRenderer renderer;
+    renderer.configure(t);
+    DisplayState& d = console().display;
+    std::string out;
+    renderer.render(d, out);
+    long sent = 0, pictures = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        drawStarField(15, 7, 8);
+        out.clear();
+        const auto begin = std::chrono::steady_clock::now();
+        renderer.render(d, out);
+        const auto end = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(end - begin).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        sent += static_cast<long>(out.size());
+        ++pictures;
+        drawStarField(0, 0, 0);
+        advanceStars();
+    }
+    PictureRenderer fresh;
+    fresh.configure(t);
+    drawStarField(15, 7, 8);
+    out.clear();
+    fresh.render(d, out);
+    drawStarField(0, 0, 0);
+    state.counters["bytes"] = static_cast<double>(sent) / pictures;
+    state.counters["wholeBytes"] = static_cast<double>(out.size());
+    state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(out.size());
+    state.counters["coreAt70"] = seconds / pictures * 70.0;
+}
+
+BENCHMARK(pixelPictures)
+    ->ArgsProduct({{80, 160}, {25, 50}, {static_cast<long>(PixelProtocol::sixel),
+                                         static_cast<long>(PixelProtocol::kitty)}})
+    ->ArgNames({"cols", "rows", "protocol"})
+    ->UseManualTime()
+    ->Iterations(300);
+
+}  // namespace
+
+BENCHMARK_MAIN();

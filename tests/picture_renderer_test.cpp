@@ -1,0 +1,596 @@
+// The terminal picture renderer, read back through a small terminal model.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <tuple>
+
+#include "console/display/terminal/cell_picture.h"
+#include "console/display/terminal/picture_layout.h"
+#include "console/display/terminal/picture_renderer.h"
+#include "console/display/terminal/resampling.h"
+#include "terminal_model.h"
+
+namespace {
+
+std::unique_ptr<DisplayState> graphicsScreen(const ModeDescriptor& mode = kMode13) {
+    auto display = std::make_unique<DisplayState>();
+    switchMode(*display, mode);
+    return display;
+}
+
+TerminalCapabilities terminalOf(int columns, int rows, ColourDepth colours = ColourDepth::direct,
+                                CellMode mode = CellMode::automatic) {
+    TerminalCapabilities t;
+    t.columns = columns;
+    t.rows = rows;
+    t.colours = colours;
+    t.cellMode = mode;
+    return t;
+}
+
+// A renderer and the terminal it draws on.
+struct Rig {
+    explicit Rig(const TerminalCapabilities& t) : terminal(t), model(t.columns, t.rows) {
+        renderer.configure(t);
+    }
+    std::string render(const DisplayState& display, bool whole = false) {
+        std::string out;
+        renderer.render(display, out, whole);
+        model.feed(out);
+        return out;
+    }
+    TerminalCapabilities terminal;
+    PictureRenderer renderer;
+    TerminalModel model;
+};
+
+bool lit(const ModelCell& cell, const std::string& colour) {
+    return (cell.glyph != ' ' && cell.foreground == colour) || cell.background == colour;
+}
+
+// --- layout ---------------------------------------------------------------
+
+struct LayoutCase {
+    int columns, rows, cellWidthPx, cellHeightPx;
+};
+
+class Layout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, FitsCentredInTheScreensShape) {
+    const LayoutCase c = GetParam();
+    TerminalCapabilities t = terminalOf(c.columns, c.rows);
+    t.cellWidthPx = c.cellWidthPx;
+    t.cellHeightPx = c.cellHeightPx;
+    const PictureLayout l = layOutPicture(t, 320, 200);
+    ASSERT_FALSE(l.empty());
+    EXPECT_GE(l.left, 0);
+    EXPECT_GE(l.top, 0);
+    EXPECT_LE(l.left + l.columns, c.columns);
+    EXPECT_LE(l.top + l.rows, c.rows);
+    EXPECT_LE(std::abs(l.left - (c.columns - l.left - l.columns)), 1);
+    EXPECT_LE(std::abs(l.top - (c.rows - l.top - l.rows)), 1);
+    // Physically 4:3 within the rounding to whole cells.
+    const double cw = c.cellWidthPx ? c.cellWidthPx : 1.0;
+    const double ch = c.cellHeightPx ? c.cellHeightPx : 2.0;
+    const double width = l.columns * cw;
+    const double height = l.rows * ch;
+    EXPECT_NEAR(width / height, 4.0 / 3.0, (cw + ch * 4.0 / 3.0) / height);
+    // And as large as fits: one side touches the terminal's edge.
+    EXPECT_TRUE(l.columns >= c.columns - 1 || l.rows >= c.rows - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Layout,
+    ::testing::Values(LayoutCase{80, 25, 0, 0}, LayoutCase{160, 50, 0, 0},
+                      LayoutCase{320, 100, 0, 0}, LayoutCase{81, 24, 0, 0},
+                      LayoutCase{79, 23, 0, 0}, LayoutCase{200, 30, 0, 0},
+                      LayoutCase{40, 60, 0, 0}, LayoutCase{80, 25, 9, 18},
+                      LayoutCase{80, 25, 10, 10}, LayoutCase{133, 41, 7, 15},
+                      LayoutCase{3, 2, 0, 0}, LayoutCase{1, 1, 0, 0}));
+
+TEST(Layout, DensestCellsThatTheResolutionNeeds) {
+    const std::tuple<int, int, CellMode> cases[] = {
+        {80, 25, CellMode::braille},       // 67 x 25 cells: 134 x 100 dots
+        {160, 50, CellMode::braille},      // 133 x 50: 266 x 200
+        {320, 100, CellMode::quadrants},   // 267 x 100: 534 x 200
+        {700, 200, CellMode::halfBlocks},  // 533 x 200: 533 x 400
+    };
+    for (const auto& [columns, rows, mode] : cases) {
+        EXPECT_EQ(layOutPicture(terminalOf(columns, rows), 320, 200).cellMode, mode)
+            << columns << " x " << rows;
+    }
+    TerminalCapabilities ascii = terminalOf(80, 25);
+    ascii.unicode = false;
+    EXPECT_EQ(layOutPicture(ascii, 320, 200).cellMode, CellMode::blocks);
+}
+
+TEST(Layout, NothingFitsInNothing) {
+    for (auto [columns, rows] : {std::pair{0, 0}, {0, 25}, {80, 0}, {-3, -1}}) {
+        const auto display = graphicsScreen();
+        display->pixels[0] = 15;
+        Rig rig(terminalOf(std::max(columns, 1), std::max(rows, 1)));
+        rig.renderer.configure(terminalOf(columns, rows));
+        std::string out;
+        rig.renderer.render(*display, out);  // must not crash or draw outside
+        EXPECT_EQ(out.find("\x1b[1;1H"), std::string::npos);
+    }
+}
+
+// --- no lit pixel vanishes ------------------------------------------------
+
+TEST(Resampling, EverySourcePixelReachesTheGrid) {
+    for (int grid : {1, 7, 67, 133, 160, 199, 200, 201, 267, 320, 534, 1000}) {
+        Resampling r;
+        r.prepare(320, 200, grid, grid);
+        for (int x = 0; x < 320; ++x) {
+            ASSERT_LE(r.firstColumn[x], r.lastColumn[x]) << grid << " " << x;
+            ASSERT_GE(r.firstColumn[x], 0);
+            ASSERT_LT(r.lastColumn[x], grid);
+            if (x > 0) {  // in order, every target covered once
+                ASSERT_EQ(r.firstColumn[x], grid <= 320 ? r.lastColumn[x - 1] + (r.firstColumn[x] != r.lastColumn[x - 1])
+                                                         : r.lastColumn[x - 1] + 1);
+            }
+        }
+        EXPECT_EQ(r.firstColumn[0], 0);
+        EXPECT_EQ(r.lastColumn[319], grid - 1);
+    }
+}
+
+TEST(Resampling, BrightestWinsASharedTargetPixel) {
+    auto display = graphicsScreen();
+    PaletteMap palette;
+    palette.update(display->palette, ColourDepth::direct);
+    Resampling r;
+    r.prepare(320, 200, 80, 50);
+    display->pixels[1] = 8;
+    display->pixels[2] = 15;
+    display->pixels[320 + 3] = 7;
+    std::vector<std::uint8_t> grid;
+    r.run(display->pixels.data(), palette, grid);
+    EXPECT_EQ(grid[0], 15);
+    EXPECT_EQ(grid[1], 0);
+}
+
+class StarEverywhere : public ::testing::TestWithParam<std::tuple<CellMode, ColourDepth>> {};
+
+TEST_P(StarEverywhere, ALitPixelShowsLitWhereItIs) {
+    const auto [mode, depth] = GetParam();
+    auto display = graphicsScreen();
+    Rig rig(terminalOf(80, 25, depth, mode));
+    rig.render(*display);
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    const std::string white = depth == ColourDepth::direct     ? "2;255;255;255"
+                              : depth == ColourDepth::indexed256 ? "5;231"
+                                                                 : "15";
+    auto check = [&](int x, int y) {
+        display->pixels[static_cast<std::size_t>(y) * 320 + x] = 15;
+        rig.render(*display);
+        const int row = l.top + y * l.rows / 200;
+        const int column = l.left + x * l.columns / 320;
+        EXPECT_TRUE(lit(rig.model.at(row, column), white)) << x << ", " << y;
+        display->pixels[static_cast<std::size_t>(y) * 320 + x] = 0;
+        rig.render(*display);
+        EXPECT_FALSE(lit(rig.model.at(row, column), white)) << x << ", " << y;
+    };
+    for (int x = 0; x < 320; ++x) {
+        for (int y : {0, 1, 101, 199}) check(x, y);
+    }
+    for (int y = 0; y < 200; ++y) {
+        for (int x : {0, 161, 319}) check(x, y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StarEverywhere,
+    ::testing::Combine(::testing::Values(CellMode::blocks, CellMode::halfBlocks,
+                                         CellMode::quadrants, CellMode::sextants,
+                                         CellMode::braille),
+                       ::testing::Values(ColourDepth::direct, ColourDepth::indexed256,
+                                         ColourDepth::indexed16)));
+
+TEST(CellGlyphs, PatternsDrawTheirSubPixels) {
+    EXPECT_EQ(cellGlyph(CellMode::halfBlocks, 1), 0x2580u);
+    EXPECT_EQ(cellGlyph(CellMode::halfBlocks, 2), 0x2584u);
+    EXPECT_EQ(cellGlyph(CellMode::quadrants, 1), 0x2598u);  // top left
+    EXPECT_EQ(cellGlyph(CellMode::quadrants, 8), 0x2597u);  // bottom right
+    EXPECT_EQ(cellGlyph(CellMode::quadrants, 6), 0x259Eu);  // top right, bottom left
+    EXPECT_EQ(cellGlyph(CellMode::sextants, 1), 0x1FB00u);
+    EXPECT_EQ(cellGlyph(CellMode::sextants, 21), 0x258Cu);
+    EXPECT_EQ(cellGlyph(CellMode::sextants, 22), 0x1FB14u);
+    EXPECT_EQ(cellGlyph(CellMode::sextants, 62), 0x1FB3Bu);
+    EXPECT_EQ(cellGlyph(CellMode::braille, 1), 0x2801u);     // dot 1
+    EXPECT_EQ(cellGlyph(CellMode::braille, 2), 0x2808u);     // dot 4
+    EXPECT_EQ(cellGlyph(CellMode::braille, 0x40), 0x2840u);  // dot 7
+    EXPECT_EQ(cellGlyph(CellMode::braille, 0x80), 0x2880u);  // dot 8
+}
+
+// --- changes only ---------------------------------------------------------
+
+TEST(Diffing, TheSamePictureAgainSendsNothing) {
+    auto display = graphicsScreen();
+    for (int i = 0; i < 300; ++i) display->pixels[static_cast<std::size_t>(i * 211 % 64000)] = 15;
+    for (bool synchronized : {false, true}) {
+        TerminalCapabilities t = terminalOf(80, 25);
+        t.synchronizedOutput = synchronized;
+        Rig rig(t);
+        EXPECT_GT(rig.render(*display).size(), 1000u);
+        EXPECT_EQ(rig.render(*display), "");
+    }
+}
+
+TEST(Diffing, OneStarMoveIsAFewBytes) {
+    for (CellMode mode : {CellMode::halfBlocks, CellMode::quadrants, CellMode::braille}) {
+        for (ColourDepth depth : {ColourDepth::direct, ColourDepth::indexed256}) {
+            auto display = graphicsScreen();
+            display->pixels[100 * 320 + 150] = 15;
+            Rig rig(terminalOf(80, 25, depth, mode));
+            rig.render(*display);
+            display->pixels[100 * 320 + 150] = 0;
+            display->pixels[100 * 320 + 140] = 15;
+            const std::string out = rig.render(*display);
+            EXPECT_GT(out.size(), 0u);
+            EXPECT_LE(out.size(), 60u) << static_cast<int>(mode);
+        }
+    }
+}
+
+TEST(Diffing, WholeAndAResizeDrawEverythingAgain) {
+    auto display = graphicsScreen();
+    display->pixels[5] = 15;
+    Rig rig(terminalOf(80, 25));
+    rig.render(*display);
+    EXPECT_NE(rig.render(*display, true).find("\x1b[2J"), std::string::npos);
+    rig.renderer.configure(terminalOf(100, 30));
+    TerminalModel resized(100, 30);
+    std::string out;
+    rig.renderer.render(*display, out);
+    resized.feed(out);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    const PictureLayout l = layOutPicture(terminalOf(100, 30), 320, 200);
+    EXPECT_TRUE(lit(resized.at(l.top, l.left + 5 * l.columns / 320), "2;255;255;255"));
+}
+
+TEST(Diffing, SynchronizedOutputBracketsEachPicture) {
+    auto display = graphicsScreen();
+    TerminalCapabilities t = terminalOf(80, 25);
+    t.synchronizedOutput = true;
+    Rig rig(t);
+    rig.render(*display);
+    display->pixels[7] = 15;
+    const std::string out = rig.render(*display);
+    EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
+    EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+    EXPECT_EQ(rig.model.synchronizedBegins, 2);
+    EXPECT_EQ(rig.model.synchronizedEnds, 2);
+    EXPECT_EQ(rig.model.unknownSequences, 0);
+}
+
+// --- colours --------------------------------------------------------------
+
+TEST(Colours, ExactInDirectNearestInIndexed) {
+    struct Case {
+        std::uint8_t index;
+        const char* direct;
+        const char* of256;
+        const char* of16;
+    };
+    const Case cases[] = {
+        {0, "2;0;0;0", "5;16", "0"},           {7, "2;170;170;170", "5;248", "7"},
+        {8, "2;85;85;85", "5;240", "8"},       {15, "2;255;255;255", "5;231", "15"},
+        {1, "2;0;0;170", "5;19", "4"},         {4, "2;170;0;0", "5;124", "1"},
+        {40, "2;255;0;0", "5;196", "1"},       {100, "2;182;255;255", "5;159", "15"},
+    };
+    for (const Case& c : cases) {
+        auto display = graphicsScreen();
+        display->pixels.fill(c.index);
+        for (auto [depth, expected] : {std::pair{ColourDepth::direct, c.direct},
+                                       {ColourDepth::indexed256, c.of256},
+                                       {ColourDepth::indexed16, c.of16}}) {
+            if (!expected) continue;
+            Rig rig(terminalOf(80, 25, depth));
+            rig.render(*display);
+            const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+            EXPECT_EQ(rig.model.at(l.top + 3, l.left + 5).background, expected)
+                << int(c.index) << " depth " << static_cast<int>(depth);
+        }
+    }
+}
+
+TEST(Colours, TwoColoursInACellKeepTheBrightestLit) {
+    auto display = graphicsScreen();
+    // One braille cell at 80 x 25 covers about 5 x 8 pixels: grey and white in it.
+    display->pixels[0] = 8;
+    display->pixels[1] = 15;
+    display->pixels[321] = 7;
+    Rig rig(terminalOf(80, 25, ColourDepth::direct, CellMode::quadrants));
+    rig.render(*display);
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    const ModelCell& cell = rig.model.at(l.top, l.left);
+    EXPECT_EQ(cell.glyph, 0x2598u);  // top left lit
+    EXPECT_EQ(cell.foreground, "2;255;255;255");
+    EXPECT_EQ(cell.background, "2;0;0;0");
+}
+
+// --- text on the graphics screen -----------------------------------------
+
+void writeSpeedLine(DisplayState& display, std::int16_t value) {
+    display.cursorRow = 23;
+    display.cursorColumn = 1;
+    writeItem(display, "Speed :", false);
+    writeItem(display, formatNumber(value), true);
+}
+
+TEST(SpeedLine, ReadableAsTextAt80By25) {
+    for (CellMode mode : {CellMode::automatic, CellMode::quadrants, CellMode::halfBlocks}) {
+        for (ColourDepth depth : {ColourDepth::direct, ColourDepth::indexed16}) {
+            auto display = graphicsScreen();
+            display->pixels[178 * 320 + 200] = 15;  // a star on the same rows
+            Rig rig(terminalOf(80, 25, depth, mode));
+            rig.render(*display);
+            writeSpeedLine(*display, 0);
+            rig.render(*display);
+            const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+            const int row = l.top + (22 * 8 + 4) * l.rows / 200;
+            const std::string text = rig.model.rowText(row);
+            EXPECT_NE(text.find("Speed : 0"), std::string::npos) << text;
+            EXPECT_EQ(text.find("Speed : 0"), static_cast<std::size_t>(l.left));
+            // The star beside the text still shows.
+            EXPECT_TRUE(lit(rig.model.at(row, l.left + 200 * l.columns / 320),
+                            depth == ColourDepth::direct ? "2;255;255;255" : "15"));
+            // Blanked again: the text goes.
+            display->cursorRow = 23;
+            display->cursorColumn = 1;
+            writeItem(*display, "                 ", true);
+            rig.render(*display);
+            EXPECT_EQ(rig.model.rowText(row).find("Speed"), std::string::npos);
+        }
+    }
+}
+
+TEST(SpeedLine, StarsWearTheTextAwayGlyphByGlyph) {
+    auto display = graphicsScreen();
+    writeSpeedLine(*display, 10);
+    Rig rig(terminalOf(80, 25));
+    rig.render(*display);
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    const int row = l.top + (22 * 8 + 4) * l.rows / 200;
+    EXPECT_NE(rig.model.rowText(row).find("Speed : 10"), std::string::npos);
+    // A star crossing the "p" (cell 2) erases one of its pixels: still a "p".
+    auto glyphPixel = [&](int cell, int nth) {
+        int seen = 0;
+        for (int y = 176; y < 184; ++y) {
+            for (int x = cell * 8; x < cell * 8 + 8; ++x) {
+                if (display->pixels[static_cast<std::size_t>(y) * 320 + x] == 15 && seen++ == nth) {
+                    return static_cast<std::size_t>(y) * 320 + x;
+                }
+            }
+        }
+        return std::size_t{0};
+    };
+    display->pixels[glyphPixel(1, 0)] = 0;
+    rig.render(*display);
+    EXPECT_NE(rig.model.rowText(row).find("Speed : 10"), std::string::npos);
+    EXPECT_TRUE(glyphStillShown(*display, 22, 1));
+    // Worn down to half its pixels, it is no longer shown, and the rest stays in place.
+    for (int i = 0; i < 8; ++i) display->pixels[glyphPixel(1, 0)] = 0;
+    rig.render(*display);
+    EXPECT_FALSE(glyphStillShown(*display, 22, 1));
+    EXPECT_NE(rig.model.rowText(row).find("S eed : 10"), std::string::npos)
+        << rig.model.rowText(row);
+}
+
+TEST(SpeedLine, FineCellsShowTheGlyphPixelsInstead) {
+    auto display = graphicsScreen();
+    writeSpeedLine(*display, 0);
+    Rig rig(terminalOf(700, 200));
+    rig.render(*display);
+    for (int r = 0; r < 200; ++r) EXPECT_EQ(rig.model.rowText(r).find("Speed"), std::string::npos);
+}
+
+// --- real pixels ----------------------------------------------------------
+
+namespace pixels {
+
+TerminalCapabilities pixelTerminal(PixelProtocol protocol, int columns = 80, int rows = 25) {
+    TerminalCapabilities t = terminalOf(columns, rows);
+    t.pixels = protocol;
+    t.cellWidthPx = 10;
+    t.cellHeightPx = 20;
+    return t;
+}
+
+// Decodes a sixel image into register numbers (-1: not painted).
+struct SixelImage {
+    int width = 0, height = 0;
+    std::vector<int> pixels;
+    std::map<int, std::string> registers;  // "r;g;b" in percent
+};
+
+SixelImage decodeSixel(const std::string& s) {
+    SixelImage image;
+    std::size_t i = s.find('q');
+    EXPECT_EQ(s.substr(0, i + 1), "\x1bP0;1;0q");
+    ++i;
+    auto number = [&] {
+        int v = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + (s[i++] - '0');
+        return v;
+    };
+    EXPECT_EQ(s.substr(i, 5), "\"1;1;");
+    i += 5;
+    image.width = number();
+    ++i;
+    image.height = number();
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, -1);
+    int x = 0, band = 0, colour = 0;
+    while (i < s.size() && s[i] != '\x1b') {
+        const char c = s[i];
+        if (c == '#') {
+            ++i;
+            colour = number();
+            if (s[i] == ';') {
+                i += 3;  // ";2;"
+                std::string rgb;
+                while (s[i] == ';' || std::isdigit(static_cast<unsigned char>(s[i]))) rgb += s[i++];
+                image.registers[colour] = rgb;
+            }
+            continue;
+        }
+        int repeat = 1;
+        if (c == '!') {
+            ++i;
+            repeat = number();
+        }
+        const char d = s[i++];
+        if (d == '$') {
+            x = 0;
+        } else if (d == '-') {
+            x = 0;
+            band += 6;
+        } else if (d >= '?' && d <= '~') {
+            for (int k = 0; k < repeat; ++k, ++x) {
+                for (int bit = 0; bit < 6; ++bit) {
+                    if (((d - '?') >> bit & 1) && band + bit < image.height && x < image.width) {
+                        image.pixels[static_cast<std::size_t>(band + bit) * image.width + x] = colour;
+                    }
+                }
+            }
+        } else {
+            ADD_FAILURE() << "sixel byte " << int(d);
+        }
+    }
+    return image;
+}
+
+TEST(Sixel, TheWholePictureThenTheChangedCells) {
+    auto display = graphicsScreen();
+    display->pixels[50 * 320 + 100] = 15;
+    display->pixels[199 * 320 + 319] = 7;
+    Rig rig(pixelTerminal(PixelProtocol::sixel));
+    rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 1u);
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    const SixelImage image = decodeSixel(rig.model.images[0]);
+    EXPECT_EQ(image.width, l.imageWidth);
+    EXPECT_EQ(image.height, l.imageHeight);
+    EXPECT_LT(l.top + l.rows, 25);  // the last row stays clear: no scrolling
+    EXPECT_EQ(image.registers.at(15), "100;100;100");
+    EXPECT_EQ(image.registers.at(7), "67;67;67");
+    for (int p : image.pixels) ASSERT_NE(p, -1);  // every pixel painted
+    auto at = [&](const SixelImage& im, int x, int y) {
+        return im.pixels[static_cast<std::size_t>(y) * im.width + x];
+    };
+    const double sx = l.imageWidth / 320.0, sy = l.imageHeight / 200.0;
+    EXPECT_EQ(at(image, static_cast<int>(100 * sx + 0.5), static_cast<int>(50 * sy + 0.5)), 15);
+    EXPECT_EQ(at(image, l.imageWidth - 1, l.imageHeight - 1), 7);
+    EXPECT_EQ(at(image, 5, 5), 0);
+    EXPECT_EQ(rig.render(*display), "");
+    // A star moves: only a cell-aligned rectangle around the change goes out.
+    display->pixels[50 * 320 + 100] = 0;
+    display->pixels[50 * 320 + 101] = 15;
+    const std::string update = rig.render(*display);
+    ASSERT_EQ(rig.model.images.size(), 2u);
+    const SixelImage part = decodeSixel(rig.model.images[1]);
+    EXPECT_LE(part.width, 2 * 10 + 3);
+    EXPECT_LE(part.height, 20 + 3);
+    EXPECT_LT(update.size(), 200u);
+}
+
+TEST(Sixel, ShrinksWithoutLosingAStar) {
+    auto display = graphicsScreen();
+    display->pixels[123 * 320 + 201] = 15;
+    TerminalCapabilities t = pixelTerminal(PixelProtocol::sixel, 30, 12);
+    t.cellWidthPx = 6;
+    t.cellHeightPx = 12;
+    Rig rig(t);
+    rig.render(*display);
+    const SixelImage image = decodeSixel(rig.model.images.at(0));
+    EXPECT_LT(image.width, 320);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 15), 1);
+}
+
+std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, std::string& keys) {
+    std::string base64;
+    for (const std::string& chunk : chunks) {
+        const std::size_t semicolon = chunk.find(';');
+        if (keys.empty()) keys = chunk.substr(3, semicolon - 3);
+        base64 += chunk.substr(semicolon + 1, chunk.size() - semicolon - 3);
+    }
+    std::vector<unsigned char> packed;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : base64) {
+        if (c == '=') break;
+        const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        value = value << 6 | static_cast<unsigned>(std::strchr(table, c) - table);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            packed.push_back(static_cast<unsigned char>(value >> bits & 0xFF));
+        }
+    }
+    std::vector<unsigned char> raw(4 << 20);
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, packed.data(), packed.size()), Z_OK);
+    raw.resize(size);
+    return raw;
+}
+
+TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
+    auto display = graphicsScreen();
+    display->pixels[10 * 320 + 20] = 15;
+    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    const std::string first = rig.render(*display);
+    EXPECT_LT(first.size(), 4000u);  // compressed: far below 256 kB of raw RGB in base64
+    std::string keys;
+    const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    EXPECT_TRUE(l.stretchedByTerminal);
+    EXPECT_EQ(keys, "a=T,i=1,p=1,q=2,C=1,c=" + std::to_string(l.columns) + ",r=" +
+                        std::to_string(l.rows) + ",f=24,o=z,s=320,v=200,m=0");
+    ASSERT_EQ(rgb.size(), 320u * 200 * 3);
+    EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
+    EXPECT_EQ(rgb[(10 * 320 + 21) * 3], 0);
+    EXPECT_EQ(rig.render(*display), "");
+    display->pixels[10 * 320 + 20] = 0;
+    display->pixels[12 * 320 + 22] = 8;
+    rig.model.images.clear();
+    rig.render(*display);
+    keys.clear();
+    const std::vector<unsigned char> edit = kittyPayload(rig.model.images, keys);
+    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=20,y=10,f=24,o=z,s=3,v=3,m=0");
+    ASSERT_EQ(edit.size(), 27u);
+    EXPECT_EQ(edit[0], 0);
+    EXPECT_EQ(edit[26], 85);
+    std::string cleanup;
+    rig.renderer.appendCleanup(cleanup);
+    EXPECT_NE(cleanup.find("\x1b_Ga=d,d=I,i=1,q=2\x1b\\"), std::string::npos);
+    EXPECT_NE(cleanup.find('\x18'), std::string::npos);
+}
+
+TEST(Kitty, LargePicturesGoOutInChunks) {
+    auto display = graphicsScreen();
+    std::minstd_rand random(7);
+    for (std::size_t i = 0; i < 64000; ++i) display->pixels[i] = static_cast<std::uint8_t>(random());
+    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    rig.render(*display);
+    ASSERT_GT(rig.model.images.size(), 1u);
+    for (std::size_t k = 0; k < rig.model.images.size(); ++k) {
+        const std::string& chunk = rig.model.images[k];
+        EXPECT_NE(chunk.find(k + 1 < rig.model.images.size() ? "m=1;" : "m=0;"), std::string::npos);
+        EXPECT_LE(chunk.size(), 4096u + 200);
+    }
+    std::string keys;
+    EXPECT_EQ(kittyPayload(rig.model.images, keys).size(), 320u * 200 * 3);
+}
+
+}  // namespace pixels
+
+}  // namespace
