@@ -1,6 +1,7 @@
 #include "console/display/open_display.h"
 
 #include "console/display/headless_display.h"
+#include "console/display/terminal/terminal_display.h"
 
 std::optional<DisplayChoice> parseDisplayChoice(std::string_view text) {
     if (text == "auto") return DisplayChoice::automatic;
@@ -15,11 +16,8 @@ OpenedDisplay openDisplay(DisplayChoice choice) {
     switch (choice) {
         case DisplayChoice::automatic:
         case DisplayChoice::none:
-            opened.display = std::make_unique<HeadlessDisplay>();
-            break;
         case DisplayChoice::terminal:
-            opened.error = "the terminal display is not built in";
-            break;
+            return openTerminalDisplay(choice);
         case DisplayChoice::window:
             opened.error = "the window display is not built in";
             break;
