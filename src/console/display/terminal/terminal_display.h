@@ -23,7 +23,7 @@ public:
 
     // How long start-up waits at most for the terminal's answers before the
     // first picture is laid out.
-    static constexpr std::int64_t kReplyWaitNs = 30'000'000;
+    static constexpr std::int64_t kReplyWaitNs = 20'000'000;
 
     const char* name() const override { return keysOnly_ ? "none" : "terminal"; }
     bool showsOnStandardOutput() const override {
