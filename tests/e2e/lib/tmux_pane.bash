@@ -94,6 +94,13 @@ run_starfield() {
     type_line "stty -g > before; $STARFIELD $*; echo \$? > status; stty -g > after"
 }
 
+# The same in a subshell, for a run that ends by SIGINT: the interactive
+# shell would take that for its own Ctrl+C and drop the rest of the line.
+run_starfield_in_subshell() {
+    rm -f "$WORK/before" "$WORK/after" "$WORK/status"
+    type_line "stty -g > before; ($STARFIELD $*; echo \$? > status); stty -g > after"
+}
+
 # After the run: the status is $1 and the terminal's settings are as found.
 expect_restored() {
     local status=$1
