@@ -8,7 +8,7 @@ start_pane 80 25
 for signal in TERM HUP INT QUIT; do
     run_starfield_in_subshell -X
     wait_for_stars || fail "$signal: no stars"
-    pkill -"$signal" -xf "$STARFIELD -X" || fail "$signal: no process to signal"
+    signal_starfield "$signal"
     expect_restored $((128 + $(kill -l "$signal")))
 done
 
@@ -16,7 +16,7 @@ done
 # so the terminal is checked as the stop left it, then again after fg.
 run_starfield -X
 wait_for_stars || fail "no stars before the stop"
-pkill -TSTP -xf "$STARFIELD -X"
+signal_starfield TSTP
 wait_for 'Stopped' 5 || fail "not stopped"
 expect_restored 148
 rm -f "$WORK/after"

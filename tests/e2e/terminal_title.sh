@@ -26,6 +26,8 @@ pane | grep -qF "Tolvek's Starfield (Oh joy!)" || fail "title gone after n"
 wait_for_prompt || fail "no prompt after n"
 
 # Ctrl+C is a key like any other on the title screen: it starts the field.
+type_line clear
+wait_for_prompt || fail "no prompt after clear"
 run_starfield
 wait_for '<Esc> Quits.' || fail "no title the second time"
 press C-c

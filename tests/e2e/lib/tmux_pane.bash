@@ -111,3 +111,24 @@ expect_restored() {
     [[ $(tm display -p -t t '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
     [[ $(tm display -p -t t '#{alternate_on}') == 0 ]] || fail "alternate screen left on"
 }
+
+# The starfield process that runs in this test's pane (other tests may run
+# their own at the same time).
+starfield_pid() {
+    local root
+    root=$(tm display -p -t t '#{pane_pid}')
+    ps -e -o pid=,ppid=,args= | awk -v root="$root" -v program="$STARFIELD" '
+        { parent[$1] = $2; if (index($3, program) == 1 && $3 == program) mine[$1] = 1 }
+        END {
+            for (p in mine) {
+                for (q = p; q in parent && q != 1; q = parent[q]) if (q == root) { print p; exit }
+            }
+        }'
+}
+
+signal_starfield() {
+    local pid
+    pid=$(starfield_pid)
+    [[ -n $pid ]] || fail "no starfield process in the pane to send SIG$1"
+    kill -"$1" "$pid"
+}
