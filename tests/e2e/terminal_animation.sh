@@ -14,20 +14,33 @@ for size in "80 25" "160 50" "320 100"; do
     second=$(pane)
     [[ $first != "$second" ]] || fail "$size: the stars do not move"
     if [[ $size == "320 100" ]]; then
-        # Fine enough for the glyphs' own pixels: the line is read from them.
-        band() { pane | python3 "$(dirname "$0")/lib/pane_picture.py" "$@"; }
-        lit_before=$(band 0 88 176 184)
+        # Fine enough for the glyphs' own pixels: the line is read from them,
+        # the label "Speed :" and the number, from one capture. The parts
+        # reach beyond the text row, as the picture's place is only estimated.
+        speed_line() { pane | python3 "$(dirname "$0")/lib/pane_picture.py" 0 56 172 188 56 96 172 188; }
+        # Waits until the label is lit ($1 = 1) or dark (0); leaves the
+        # digit's share in $digit.
+        label_shown() {
+            local want=$1 i label
+            for ((i = 0; i < 100; i++)); do
+                read -r label digit < <(speed_line)
+                python3 -c "import sys; sys.exit(not (($label > 0.05) == bool($want)))" && return 0
+                sleep 0.02
+            done
+            return 1
+        }
+        label_shown 0 || fail "$size: the speed line's place is not dark before s"
         press s
-        sleep 0.3
-        lit_label=$(band 0 56 176 184)
-        lit_zero=$(band 64 72 176 184)
-        python3 -c "import sys; sys.exit(not ($lit_label > 0.2 and $lit_before < 0.1))" ||
-            fail "$size: no speed line after s ($lit_before before, $lit_label after)"
+        label_shown 1 || fail "$size: no speed line after s"
+        lit_zero=$digit
+        # The line is blanked 50 frames after the first s; then the next.
+        label_shown 0 || fail "$size: the speed line was not blanked"
         press ']'
         press s
-        sleep 0.3
-        lit_one=$(band 64 72 176 184)
-        python3 -c "import sys; sys.exit(not (0.05 < $lit_one < $lit_zero))" ||
+        label_shown 1 || fail "$size: no speed line after ] and s"
+        lit_one=$digit
+        # "1" has about half the pixels of "0".
+        python3 -c "import sys; sys.exit(not (0.2 * $lit_zero < $lit_one < 0.8 * $lit_zero))" ||
             fail "$size: the digit did not change from 0 to 1 ($lit_zero, $lit_one)"
     else
         press s

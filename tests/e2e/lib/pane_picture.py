@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads a tmux pane capture of the star picture (Unicode cells) and prints
-how much of a part of the 320 x 200 screen is lit: pane_picture.py X0 X1 Y0 Y1,
-screen pixels, ends excluded. The picture's place in the pane is taken from
+how much of parts of the 320 x 200 screen is lit: pane_picture.py X0 X1 Y0 Y1
+[X0 X1 Y0 Y1 ...], screen pixels, ends excluded, one number a part. The picture's place in the pane is taken from
 the lit cells, which the stars spread over the whole screen."""
 import sys
 
@@ -47,14 +47,14 @@ def cell_bits(ch):
 
 
 def main():
-    x0, x1, y0, y1 = (float(a) for a in sys.argv[1:5])
+    regions = [[float(a) for a in sys.argv[i:i + 4]] for i in range(1, len(sys.argv), 4)]
     lit = set()
     for row, line in enumerate(sys.stdin.read().split('\n')):
         for column, ch in enumerate(line):
             for col, sub in cell_bits(ch) or ():
                 lit.add((column * 2 + col, row * ROWS + sub))
     if not lit:
-        print(0)
+        print(" ".join("0" for _ in regions))
         return
     left = min(x for x, _ in lit)
     right = max(x for x, _ in lit) + 1
@@ -63,10 +63,13 @@ def main():
     # Stars lie in columns 1..319 and rows 1..199 of the screen.
     sx = (right - left) / 319.0
     sy = (bottom - top) / 199.0
-    ax0, ax1 = left + (x0 - 1) * sx, left + (x1 - 1) * sx
-    ay0, ay1 = top + (y0 - 1) * sy, top + (y1 - 1) * sy
-    inside = [(x, y) for x in range(int(ax0), int(ax1)) for y in range(int(ay0), int(ay1))]
-    print(f"{sum(p in lit for p in inside) / max(len(inside), 1):.3f}")
+    shares = []
+    for x0, x1, y0, y1 in regions:
+        ax0, ax1 = left + (x0 - 1) * sx, left + (x1 - 1) * sx
+        ay0, ay1 = top + (y0 - 1) * sy, top + (y1 - 1) * sy
+        inside = [(x, y) for x in range(int(ax0), int(ax1)) for y in range(int(ay0), int(ay1))]
+        shares.append(f"{sum(p in lit for p in inside) / max(len(inside), 1):.3f}")
+    print(" ".join(shares))
 
 
 main()
