@@ -109,8 +109,6 @@ PendingSignals takePendingSignals() {
     return p;
 }
 
-bool endingSignalWaits() { return endingSignal.load() != 0; }
-
 void publishEmergencyRestore(EmergencyRestore restore) {
     publishedRestores.push_back(std::make_unique<EmergencyRestore>(std::move(restore)));
     emergency.store(publishedRestores.back().get());

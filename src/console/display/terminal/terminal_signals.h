@@ -25,9 +25,6 @@ int signalWakeFd();
 // What came since the last call (the pipe is emptied).
 PendingSignals takePendingSignals();
 
-// Whether an ending signal waits (without taking it).
-bool endingSignalWaits();
-
 // What a handler writes on a second ending signal; replaced whenever the
 // terminal changes.
 void publishEmergencyRestore(EmergencyRestore restore);
