@@ -1,6 +1,7 @@
 #include "console/display/open_display.h"
 
 #include "console/display/headless_display.h"
+#include "console/display/terminal/terminal_display.h"
 #ifdef STARFIELD_HAVE_SDL2
 #include "console/display/window/window_display.h"
 #endif
@@ -18,11 +19,8 @@ OpenedDisplay openDisplay(DisplayChoice choice) {
     switch (choice) {
         case DisplayChoice::automatic:
         case DisplayChoice::none:
-            opened.display = std::make_unique<HeadlessDisplay>();
-            break;
         case DisplayChoice::terminal:
-            opened.error = "the terminal display is not built in";
-            break;
+            return openTerminalDisplay(choice);
         case DisplayChoice::window:
 #ifdef STARFIELD_HAVE_SDL2
             opened.display = openWindowDisplay(opened.error);

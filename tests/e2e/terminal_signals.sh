@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Signals during the animation: each ending signal restores the terminal
+# and ends the run by that signal; a stop and "fg" resume it with the
+# picture drawn again.
+source "$(dirname "$0")/lib/tmux_pane.bash"
+
+start_pane 80 25
+for signal in TERM HUP INT QUIT; do
+    run_starfield_in_subshell -X
+    wait_for_stars || fail "$signal: no stars"
+    signal_starfield "$signal"
+    expect_restored $((128 + $(kill -l "$signal")))
+done
+
+# Stop and continue. The shell goes on with its line when the run stops,
+# so the terminal is checked as the stop left it, then again after fg.
+run_starfield -X
+wait_for_stars || fail "no stars before the stop"
+signal_starfield TSTP
+wait_for 'Stopped' 5 || fail "not stopped"
+expect_restored 148
+rm -f "$WORK/after"
+type_line "fg; stty -g > after"
+wait_for_stars || fail "no stars after fg"
+first=$(pane)
+sleep 0.3
+[[ $first != "$(pane)" ]] || fail "the stars do not move after fg"
+press Escape
+wait_for 'the end.' 30 || fail "no 'the end.' after fg"
+wait_for_file "$WORK/after" 10 || fail "the run did not end after fg"
+cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed after stop and fg"

@@ -1,0 +1,271 @@
+// The terminal display's decisions: which display a run gets, what the
+// terminal can do from its answers and environment, the undo of every
+// terminal change, and the text written in text mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/display/terminal/terminal_changes.h"
+#include "console/display/terminal/terminal_choice.h"
+#include "console/display/terminal/terminal_probe.h"
+#include "console/display/terminal/terminal_text.h"
+
+namespace {
+
+// --- the display choice -------------------------------------------------
+
+TEST(TerminalChoice, EachChoiceWithAndWithoutATerminal) {
+    struct Case {
+        DisplayChoice choice;
+        bool terminalFound;
+        bool inputIsTerminal;
+        TerminalUse expected;
+    };
+    const Case cases[] = {
+        {DisplayChoice::automatic, true, true, TerminalUse::pictures},
+        {DisplayChoice::automatic, true, false, TerminalUse::pictures},
+        {DisplayChoice::automatic, false, false, TerminalUse::none},
+        {DisplayChoice::terminal, true, false, TerminalUse::pictures},
+        {DisplayChoice::terminal, false, false, TerminalUse::missing},
+        {DisplayChoice::terminal, false, true, TerminalUse::missing},
+        {DisplayChoice::none, true, true, TerminalUse::keysOnly},
+        {DisplayChoice::none, true, false, TerminalUse::none},
+        {DisplayChoice::none, false, false, TerminalUse::none},
+        {DisplayChoice::window, true, true, TerminalUse::none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseTerminalUse(c.choice, c.terminalFound, c.inputIsTerminal), c.expected)
+            << static_cast<int>(c.choice) << " " << c.terminalFound << " " << c.inputIsTerminal;
+    }
+}
+
+// --- the undo of terminal changes ---------------------------------------
+
+class RecordingPort final : public TerminalPort {
+public:
+    void send(std::string_view bytes) override { log.emplace_back(bytes); }
+    void setLineSettings(int fd, const termios& t) override {
+        log.push_back("settings " + std::to_string(fd) + " " + std::to_string(t.c_lflag));
+    }
+    std::vector<std::string> log;
+};
+
+termios withLocalFlags(tcflag_t flags) {
+    termios t{};
+    t.c_lflag = flags;
+    return t;
+}
+
+class TerminalChangesTest : public ::testing::Test {
+protected:
+    void makeThree() {
+        changes.makeLineSettings(port, 5, withLocalFlags(11), withLocalFlags(22));
+        changes.make(port, "cursor off", "cursor on");
+        screen = changes.make(port, "alternate", "main");
+        port.log.clear();
+    }
+    RecordingPort port;
+    TerminalChanges changes;
+    TerminalChanges::Id screen = 0;
+};
+
+TEST_F(TerminalChangesTest, ChangesAreMadeAtOnceAndUndoneLatestFirst) {
+    changes.makeLineSettings(port, 5, withLocalFlags(11), withLocalFlags(22));
+    changes.make(port, "cursor off", "cursor on");
+    EXPECT_EQ(port.log, (std::vector<std::string>{"settings 5 22", "cursor off"}));
+    port.log.clear();
+    changes.undoAll(port);
+    EXPECT_EQ(port.log, (std::vector<std::string>{"cursor on", "settings 5 11"}));
+    EXPECT_TRUE(changes.empty());
+    port.log.clear();
+    changes.undoAll(port);  // a second way out finds nothing left to undo
+    EXPECT_TRUE(port.log.empty());
+}
+
+TEST_F(TerminalChangesTest, OneChangeUndoneEarlyIsNotUndoneAgain) {
+    makeThree();
+    changes.undo(port, screen);
+    EXPECT_FALSE(changes.holds(screen));
+    changes.undoAll(port);
+    EXPECT_EQ(port.log, (std::vector<std::string>{"main", "cursor on", "settings 5 11"}));
+}
+
+TEST_F(TerminalChangesTest, SuspendUndoesAllAndResumeMakesThemAgainInOrder) {
+    makeThree();
+    changes.undoAll(port, /*keep=*/true);
+    changes.redoAll(port);
+    EXPECT_EQ(port.log, (std::vector<std::string>{"main", "cursor on", "settings 5 11",
+                                                  "settings 5 22", "cursor off", "alternate"}));
+    EXPECT_TRUE(changes.holds(screen));
+}
+
+TEST_F(TerminalChangesTest, TheEmergencyRestoreHoldsEveryUndoLatestFirst) {
+    makeThree();
+    const EmergencyRestore r = changes.emergencyRestore(9);
+    EXPECT_EQ(r.outputFd, 9);
+    EXPECT_EQ(r.bytes, "maincursor on");
+    ASSERT_EQ(r.lineSettings.size(), 1u);
+    EXPECT_EQ(r.lineSettings[0].first, 5);
+    EXPECT_EQ(r.lineSettings[0].second.c_lflag, 11u);
+    changes.undo(port, screen);
+    EXPECT_EQ(changes.emergencyRestore(9).bytes, "cursor on");
+}
+
+// --- what the terminal can do -------------------------------------------
+
+TerminalReplies answered(std::string attributes) {
+    TerminalReplies r;
+    r.primaryAttributesSeen = true;
+    r.primaryAttributes = std::move(attributes);
+    return r;
+}
+
+TerminalEnvironment environment(std::string term, std::string colorTerm = "") {
+    TerminalEnvironment e;
+    e.term = std::move(term);
+    e.colorTerm = std::move(colorTerm);
+    e.locale = "en_US.UTF-8";
+    return e;
+}
+
+TEST(TerminalProbe, PixelProtocolFromTheAnswers) {
+    TerminalReplies kittyOk = answered("62;22");
+    kittyOk.kittyGraphicsAnswered = kittyOk.kittyGraphicsOk = true;
+    TerminalReplies kittyRefused = answered("62;4;22");
+    kittyRefused.kittyGraphicsAnswered = true;
+    struct Case {
+        const char* what;
+        TerminalReplies replies;
+        TerminalEnvironment env;
+        PixelProtocol expected;
+    };
+    const std::vector<Case> cases = {
+        {"sixel in the attributes", answered("63;1;2;4;6;9;15;22"), environment("xterm"),
+         PixelProtocol::sixel},
+        {"4 only as part of a number", answered("64;14;24;42"), environment("xterm"),
+         PixelProtocol::none},
+        {"4 as the last field", answered("62;4"), environment("xterm"), PixelProtocol::sixel},
+        {"kitty answered OK", kittyOk, environment("xterm"), PixelProtocol::kitty},
+        {"kitty refused, sixel there", kittyRefused, environment("xterm"), PixelProtocol::sixel},
+        // The answers outrank the environment, which may be inherited.
+        {"attributes but no kitty answer", answered("62;22"), environment("xterm-kitty"),
+         PixelProtocol::none},
+        {"tmux answers for itself", answered("1;2"), environment("tmux-256color"),
+         PixelProtocol::none},
+        {"no answer: kitty by name", TerminalReplies(), environment("xterm-kitty"), PixelProtocol::kitty},
+        {"no answer: foot by name", TerminalReplies(), environment("foot"), PixelProtocol::sixel},
+        {"no answer: plain xterm", TerminalReplies(), environment("xterm-256color"), PixelProtocol::none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decideCapabilities(c.replies, c.env, {}).pixels, c.expected) << c.what;
+    }
+    TerminalEnvironment kittyInTmux = environment("screen-256color");
+    kittyInTmux.kittyWindow = true;
+    kittyInTmux.tmux = true;
+    EXPECT_EQ(decideCapabilities({}, kittyInTmux, {}).pixels, PixelProtocol::none);
+}
+
+TEST(TerminalProbe, SynchronizedOutputOnlyWhenTheModeIsKnown) {
+    for (const auto& [mode, expected] :
+         std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {2, true}, {3, false}, {4, false}}) {
+        TerminalReplies r = answered("62");
+        r.synchronizedOutputMode = mode;
+        EXPECT_EQ(decideCapabilities(r, environment("xterm"), {}).synchronizedOutput, expected)
+            << mode;
+    }
+    EXPECT_FALSE(decideCapabilities(answered("62"), environment("xterm"), {}).synchronizedOutput);
+}
+
+TEST(TerminalProbe, ColoursAndUnicodeFromTheEnvironment) {
+    struct Case {
+        TerminalEnvironment env;
+        ColourDepth expected;
+    };
+    const Case cases[] = {
+        {environment("xterm-256color", "truecolor"), ColourDepth::direct},
+        {environment("xterm", "24bit"), ColourDepth::direct},
+        {environment("xterm-256color"), ColourDepth::indexed256},
+        {environment("xterm"), ColourDepth::indexed256},
+        {environment("linux"), ColourDepth::indexed16},
+        {environment("vt220"), ColourDepth::indexed16},
+        {environment(""), ColourDepth::indexed16},
+        {environment("xterm-kitty"), ColourDepth::direct},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decideCapabilities({}, c.env, {}).colours, c.expected) << c.env.term;
+    }
+    TerminalEnvironment latin = environment("xterm");
+    latin.locale = "de_DE.ISO-8859-1";
+    EXPECT_FALSE(decideCapabilities({}, latin, {}).unicode);
+    latin.locale = "C.utf8";
+    EXPECT_TRUE(decideCapabilities({}, latin, {}).unicode);
+}
+
+TEST(TerminalProbe, SizeAndCellPixels) {
+    const TerminalEnvironment env = environment("xterm");
+    TerminalCapabilities t = decideCapabilities({}, env, {160, 50, 1280, 800});
+    EXPECT_EQ(t.columns, 160);
+    EXPECT_EQ(t.rows, 50);
+    EXPECT_EQ(t.cellWidthPx, 8);
+    EXPECT_EQ(t.cellHeightPx, 16);
+    TerminalReplies r = answered("62;4");
+    r.textAreaPixels = std::pair{600, 800};  // height ; width
+    t = decideCapabilities(r, env, {80, 25, 0, 0});
+    EXPECT_EQ(t.cellWidthPx, 10);
+    EXPECT_EQ(t.cellHeightPx, 24);
+    r.cellSizePixels = std::pair{17, 9};  // the cell's own answer wins
+    t = decideCapabilities(r, env, {80, 25, 640, 400});
+    EXPECT_EQ(t.cellWidthPx, 9);
+    EXPECT_EQ(t.cellHeightPx, 17);
+    t = decideCapabilities({}, env, {0, 0, 0, 0});  // the driver said nothing
+    EXPECT_EQ(t.columns, 80);
+    EXPECT_EQ(t.cellWidthPx, 0);
+}
+
+TEST(TerminalProbe, QueriesEndWithThePrimaryAttributes) {
+    const std::string q = capabilityQueries(environment("xterm-256color"));
+    EXPECT_EQ(q.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"), 0u);
+    EXPECT_NE(q.find("\x1b[?2026$p"), std::string::npos);
+    EXPECT_NE(q.find("\x1b[16t"), std::string::npos);
+    EXPECT_NE(q.find("\x1b[14t"), std::string::npos);
+    EXPECT_EQ(q.rfind("\x1b[c"), q.size() - 3);
+    // The Linux console would print what it does not know.
+    EXPECT_EQ(capabilityQueries(environment("linux")), "\x1b[c");
+    EXPECT_EQ(capabilityQueries(environment("dumb")), "");
+}
+
+// --- text mode ----------------------------------------------------------
+
+TEST(TerminalText, AttributesAsTerminalColours) {
+    EXPECT_EQ(attributeSgr(0x07), "\x1b[0;37m");
+    EXPECT_EQ(attributeSgr(0x0F), "\x1b[0;97m");
+    EXPECT_EQ(attributeSgr(0x01), "\x1b[0;34m");  // the adapter's blue is the terminal's 4
+    EXPECT_EQ(attributeSgr(0x1E), "\x1b[0;93;44m");
+    EXPECT_EQ(attributeSgr(0x8C), "\x1b[0;91;5m");
+}
+
+TEST(TerminalText, LineEndsAndTheAttributeOnlyWhenItChanges) {
+    std::string out;
+    int last = -1;
+    appendTextWrite(out, {false, "abc", true, 0x07}, last, true);
+    appendTextWrite(out, {true, "de", false, 0x07}, last, true);
+    EXPECT_EQ(out, "\x1b[0;37mabc\r\n\r\nde");
+    EXPECT_EQ(last, 0x07);
+    out.clear();
+    appendTextWrite(out, {false, "", true, 0x0F}, last, true);  // a bare line end
+    EXPECT_EQ(out, "\r\n");
+    EXPECT_EQ(last, 0x07);
+}
+
+TEST(TerminalText, CodePage437InUtf8OrAsBlanksForControls) {
+    std::string out;
+    int last = 0x07;
+    appendTextWrite(out, {false, "\xB0\x01", false, 0x07}, last, true);
+    EXPECT_EQ(out, "\u2591\u263A");
+    out.clear();
+    appendTextWrite(out, {false, "a\x01\x9B\xE9", false, 0x07}, last, false);
+    EXPECT_EQ(out, "a  \xE9");
+}
+
+}  // namespace

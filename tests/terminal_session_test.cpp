@@ -1,0 +1,135 @@
+// The terminal display on a pseudo-terminal: what it sends on the way in,
+// on a mode change and on the way out, and that the line settings come
+// back as found.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/display/terminal/terminal_display.h"
+
+namespace {
+
+class TerminalSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        // The bytes as written: no line-end translation on the way out.
+        ASSERT_EQ(tcgetattr(slave_, &found_), 0);
+        found_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+        ASSERT_EQ(tcsetattr(slave_, TCSANOW, &found_), 0);
+        TerminalFds fds;
+        fds.output = fds.input = slave_;
+        display_ = std::make_unique<TerminalDisplay>(fds, false);
+    }
+    void TearDown() override {
+        display_.reset();
+        close(slave_);
+        close(master_);
+    }
+    // Everything the display sent so far.
+    std::string sent() {
+        std::string all;
+        char buffer[65536];
+        pollfd in{master_, POLLIN, 0};
+        while (poll(&in, 1, 20) > 0 && (in.revents & POLLIN)) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+        return all;
+    }
+    void answer(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    termios found_{};
+    std::unique_ptr<TerminalDisplay> display_;
+    DisplayState state;
+};
+
+std::size_t at(const std::string& text, const std::string& part) {
+    const std::size_t where = text.find(part);
+    EXPECT_NE(where, std::string::npos) << "missing " << ::testing::PrintToString(part);
+    return where;
+}
+
+TEST_F(TerminalSessionTest, GraphicsOnTheAlternateScreenAndEverythingUndoneInReverse) {
+    display_->start(state);
+    const std::string in = sent();
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_LT(at(in, "\x1b[?1036h"), at(in, "\x1b[?25l"));
+    EXPECT_LT(at(in, "\x1b[?25l"), at(in, "\x1b[c"));
+    answer("\x1b[?62;22c");
+
+    switchMode(state, kMode13);
+    display_->modeChanged(state);
+    state.pixels[100 * 320 + 160] = 15;
+    display_->present(state, 0);
+    const std::string graphics = sent();
+    EXPECT_LT(at(graphics, "\x1b[?1049h"), at(graphics, "\x1b[2J"));
+
+    // The run ends on the graphics screen: only the main screen comes back.
+    switchMode(state, *state.startMode);
+    display_->finish(state, true);
+    const std::string out = sent();
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "the user's screen was cleared";
+    const std::size_t cancel = at(out, "\x18");
+    const std::size_t main = at(out, "\x1b[?1049l");
+    const std::size_t cursor = at(out, "\x1b[0m\x1b[?25h");
+    const std::size_t meta = at(out, "\x1b[?1036r");
+    EXPECT_LT(cancel, main);
+    EXPECT_LT(main, cursor);
+    EXPECT_LT(cursor, meta);
+    termios back{};
+    ASSERT_EQ(tcgetattr(slave_, &back), 0);
+    EXPECT_EQ(back.c_lflag, found_.c_lflag);
+    EXPECT_EQ(back.c_iflag, found_.c_iflag);
+    EXPECT_EQ(back.c_oflag, found_.c_oflag);
+}
+
+TEST_F(TerminalSessionTest, TextModeIsWrittenAtTheCursorAndTheReportStaysOnTheMainScreen) {
+    display_->start(state);
+    answer("\x1b[?62c");
+    sent();
+    display_->textWritten(state, {false, "Tolvek", true, 0x07});
+    EXPECT_EQ(sent(), "\x1b[0;37mTolvek\r\n");
+
+    switchMode(state, kMode13);
+    display_->modeChanged(state);
+    display_->present(state, 0);
+    sent();
+    display_->showReport("\r\nIllegal function call\r\n");
+    const std::string report = sent();
+    EXPECT_LT(at(report, "\x1b[?1049l"), at(report, "Illegal function call"));
+    display_->finish(state, true);
+    EXPECT_EQ(sent().find("\x1b[?1049l"), std::string::npos) << "left the main screen twice";
+}
+
+TEST_F(TerminalSessionTest, KeysOneAPollInTheOrderTyped) {
+    display_->start(state);
+    answer("\x1b[?62cab\x1b[A");
+    sent();
+    auto k = display_->takeKeystroke(50'000'000);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->character, 'a');
+    k = display_->takeKeystroke(0);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->character, 'b');
+    k = display_->takeKeystroke(0);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->character, 0);
+    EXPECT_EQ(k->extended, 72);  // Up
+    EXPECT_FALSE(display_->takeKeystroke(0));
+    display_->finish(state, false);
+}
+
+}  // namespace
