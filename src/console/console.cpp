@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "console/signals.h"
+
 Console theConsole;
 
 std::int64_t monotonicNs() {
@@ -18,6 +20,7 @@ void DisplayBackend::waitUntil(std::int64_t monotonicDeadlineNs) {
     timespec deadline{static_cast<time_t>(monotonicDeadlineNs / 1'000'000'000),
                       static_cast<long>(monotonicDeadlineNs % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        serveEndingSignal();
     }
 }
 
@@ -40,6 +43,9 @@ void startConsole(ConsoleSetup setup) {
     c.clock.periodNs = std::llround(1e9 / setup.refreshHz);
     c.clock.unitNs = setup.unitMs ? std::llround(*setup.unitMs * 1e6) : c.clock.periodNs;
     c.clock.originNs = monotonicNs();
+    // Every display ends on a signal through the one way out, so that the
+    // recorders finish and the screen is handed back.
+    installSignalHandlers(false);
     takeOverScreen(c.display, c.backend->startScreen());
     c.backend->start(c.display);
 }

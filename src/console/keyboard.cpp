@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/run_end.h"
+#include "console/signals.h"
 
 namespace {
 
@@ -25,7 +26,10 @@ std::optional<unsigned char> readInputByte() {
     for (;;) {
         const ssize_t n = read(console().standardInputFd, &byte, 1);
         if (n == 1) return byte;
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            serveEndingSignal();
+            continue;
+        }
         return std::nullopt;
     }
 }
@@ -54,6 +58,7 @@ std::string translateKeystroke(Keystroke keystroke, bool enhancedKeyboard) {
 
 std::string pollKey() {
     Console& c = console();
+    serveEndingSignal();
     if (!c.standardInputIsConsole) {
         const auto byte = readInputByte();
         if (!byte) endProgram();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/signals.h"
+
 namespace {
 
 void noteActivity() { console().activitySincePoll = true; }
@@ -67,6 +69,7 @@ void printNumberLine(std::int16_t value) { writeOnScreen(formatNumber(value), tr
 void holdPicture(std::int16_t units) {
     Console& c = console();
     noteActivity();
+    serveEndingSignal();
     DisplayClock& clock = c.clock;
     const std::int64_t keep = std::max<std::int16_t>(units, 0) * clock.unitNs;
     const std::int64_t showAt = nextRefreshNs();

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/signals.h"
+
 // Where the changes go: the terminal's output and its line settings. Tests
 // put a recorder here.
 class TerminalPort {
@@ -16,14 +18,6 @@ public:
     virtual ~TerminalPort() = default;
     virtual void send(std::string_view bytes) = 0;
     virtual void setLineSettings(int fd, const termios& settings) = 0;
-};
-
-// What a signal handler writes when the run cannot reach its normal way out:
-// the undo bytes in reverse order, and the line settings to put back.
-struct EmergencyRestore {
-    int outputFd = -1;
-    std::string bytes;
-    std::vector<std::pair<int, termios>> lineSettings;
 };
 
 class TerminalChanges {

@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "console/display/headless_display.h"
-#include "console/display/terminal/terminal_signals.h"
+#include "console/signals.h"
 #include "console/display/terminal/terminal_text.h"
 #include "console/run_end.h"
 
@@ -79,7 +79,7 @@ void TerminalDisplay::publishRestore() {
 void TerminalDisplay::start(const DisplayState& display) {
     display_ = &display;
     environment_ = TerminalEnvironment::fromProcess();
-    installTerminalSignals();
+    installSignalHandlers(true);
     const int tty = lineSettingsFd(fds_);
     if (tty >= 0 && tcgetattr(tty, &found_) == 0) {
         raw_ = rawSettings(found_);
@@ -327,7 +327,7 @@ void TerminalDisplay::finish(const DisplayState&, bool) {
         if (fds_.input >= 0) tcflush(fds_.input, TCIFLUSH);
     }
     changes_.undoAll(*this);
-    removeTerminalSignals();
+    removeSignalHandlers();
     closeTerminal(fds_);
 }
 

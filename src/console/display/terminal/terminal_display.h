@@ -26,8 +26,10 @@ public:
     static constexpr std::int64_t kReplyWaitNs = 20'000'000;
 
     const char* name() const override { return keysOnly_ ? "none" : "terminal"; }
+    // Shown nowhere, the text of "none" still goes onto its (recorded)
+    // screen when standard output is a terminal, as with every display.
     bool showsOnStandardOutput() const override {
-        return !keysOnly_ && fds_.outputIsStandardOutput;
+        return keysOnly_ || fds_.outputIsStandardOutput;
     }
     bool realTime() const override { return !keysOnly_; }
     void start(const DisplayState& display) override;

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "console/console.h"
+#include "console/signals.h"
 #include "console/display/window/key_mapping.h"
 #include "console/display/window/window_screen.h"
 #include "console/run_end.h"
@@ -188,6 +189,7 @@ void WindowDisplay::finish(const DisplayState& display, bool startModeSetAgain) 
             discardTypeAhead();
             while (!closed_ && typeAhead_.empty()) {
                 waitForEvent(monotonicNs() + 100 * kMillisecondNs);
+                serveEndingSignal();  // a signal now ends the process here
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "console/display/terminal/terminal_signals.h"
+#include "console/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+#include "console/run_end.h"
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -23,6 +25,7 @@ std::atomic<bool> suspendFlag{false};
 std::atomic<bool> continuedFlag{false};
 int wakePipe[2] = {-1, -1};
 bool installed = false;
+bool othersInstalled = false;
 
 // Every restore ever published stays alive: a handler may be reading an old one.
 std::vector<std::unique_ptr<EmergencyRestore>> publishedRestores;
@@ -79,20 +82,31 @@ void handle(int signalNumber) {
 
 }  // namespace
 
-bool installTerminalSignals() {
-    if (installed) return true;
-    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    for (int s : kEndingSignals) handle(s);
-    for (int s : kOtherSignals) handle(s);
-    installed = true;
+bool installSignalHandlers(bool suspendAndResize) {
+    if (!installed) {
+        if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        for (int s : kEndingSignals) handle(s);
+        installed = true;
+    }
+    if (suspendAndResize && !othersInstalled) {
+        for (int s : kOtherSignals) handle(s);
+        othersInstalled = true;
+    }
     return true;
 }
 
-void removeTerminalSignals() {
+void removeSignalHandlers() {
+    if (othersInstalled) {
+        for (int s : kOtherSignals) sigaction(s, &previous[s], nullptr);
+        othersInstalled = false;
+    }
     if (!installed) return;
     for (int s : kEndingSignals) sigaction(s, &previous[s], nullptr);
-    for (int s : kOtherSignals) sigaction(s, &previous[s], nullptr);
     installed = false;
+}
+
+void serveEndingSignal() {
+    if (const int s = endingSignal.load()) endProgramBySignal(s);
 }
 
 int signalWakeFd() { return wakePipe[0]; }

@@ -1,0 +1,49 @@
+#pragma once
+// The signals that end, suspend or resize the run. The handlers only note
+// what came and wake the main loop through a pipe; the work is done there.
+// Only a second ending signal, which comes when the first could not be
+// served, makes a handler restore the terminal itself and end the run.
+#include <termios.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a signal handler writes when the run cannot reach its normal way out:
+// the undo bytes in reverse order, and the line settings to put back.
+struct EmergencyRestore {
+    int outputFd = -1;
+    std::string bytes;
+    std::vector<std::pair<int, termios>> lineSettings;
+};
+
+struct PendingSignals {
+    int ending = 0;  // the signal that ends the run, 0 for none
+    bool resized = false;
+    bool suspend = false;
+    bool continued = false;
+};
+
+// Installs the handlers of the ending signals (every display has them),
+// and with suspendAndResize those of SIGTSTP, SIGCONT and SIGWINCH too (a
+// display that acts on them). Returns false when the wake-up pipe cannot be
+// made.
+bool installSignalHandlers(bool suspendAndResize);
+void removeSignalHandlers();
+
+// Ends the run through endProgramBySignal when an ending signal came.
+void serveEndingSignal();
+
+// The read end of the wake-up pipe, for poll.
+int signalWakeFd();
+
+// What came since the last call (the pipe is emptied).
+PendingSignals takePendingSignals();
+
+// What a handler writes on a second ending signal; replaced whenever the
+// terminal changes.
+void publishEmergencyRestore(EmergencyRestore restore);
+
+// Stops the process for SIGTSTP with its default action; returns on SIGCONT.
+void stopForSuspend();

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A headless recording ended by a signal is still complete, and the signal
+# is raised again so that the parent sees it.
+set -u
+bin=$1
+dir=$(mktemp -d)
+trap 'exec 3>&- 2>/dev/null; rm -rf "$dir"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+command -v identify >/dev/null || { echo "imagemagick missing"; exit 77; }
+
+for signal in TERM INT HUP; do
+  rm -f "$dir/keys" "$dir/run.gif"
+  mkfifo "$dir/keys"
+  "$bin" --display=none -X --clock=12:00:00.00 --record="$dir/run.gif" <"$dir/keys" >/dev/null 2>"$dir/err" &
+  pid=$!
+  exec 3>"$dir/keys"
+  printf '%060d' 0 >&3  # 60 frames, then the run waits for more keys
+  for _ in $(seq 100); do
+    [[ -s $dir/run.gif ]] && break
+    sleep 0.05
+  done
+  sleep 0.3
+  kill -"$signal" "$pid"
+  { wait "$pid"; } 2>/dev/null
+  status=$?
+  exec 3>&-
+  expected=$((128 + $(kill -l "$signal")))
+  [[ $status == "$expected" ]] || fail "$signal: exit status $status, expected $expected"
+  [[ $(tail -c 1 "$dir/run.gif" | od -An -tx1 | tr -d ' ') == 3b ]] || fail "$signal: the GIF has no trailer"
+  frames=$(identify "$dir/run.gif" 2>/dev/null | wc -l)
+  ((frames >= 20)) || fail "$signal: the GIF holds $frames frames"
+  [[ -s $dir/err ]] && fail "$signal: wrote to stderr: $(cat "$dir/err")"
+done
+
+((failures)) && { echo "$failures failure(s)"; exit 1; }
+echo "signals end headless recordings cleanly"
