@@ -9,6 +9,12 @@
 #include "flow/options.h"
 #include "flow/program.h"
 
+// The window display's SDL starts D-Bus for the desktop's services, and
+// libdbus keeps a buffer it never frees. The leak checker of the sanitizer
+// build looks for this list in the program itself; other builds never call it.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedCommandLine parsed = parseCommandLine(arguments);

@@ -27,6 +27,14 @@ trap 'rm -rf "$prefix"' EXIT
 if cmake --install "$build" --prefix "$prefix" >/dev/null; then
   [[ -x $prefix/bin/starfield ]] || fail "install: no bin/starfield"
   [[ -f $prefix/share/man/man6/starfield.6 ]] || fail "install: no share/man/man6/starfield.6"
+  # The installed program finds its window module where it was installed.
+  if [[ -f $build/starfield-window.so ]]; then
+    module=$(find "$prefix" -name starfield-window.so | head -n 1)
+    [[ -n $module ]] || fail "install: no starfield-window.so"
+    out=$(DISPLAY= WAYLAND_DISPLAY= "$prefix/bin/starfield" --display=window 2>&1 </dev/null)
+    [[ $out == *"not installed"* || $out == *"cannot be loaded"* ]] &&
+      fail "installed program does not find its window module: $out"
+  fi
 else
   fail "cmake --install failed"
 fi

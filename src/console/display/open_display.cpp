@@ -1,10 +1,7 @@
 #include "console/display/open_display.h"
 
-#include "console/display/headless_display.h"
 #include "console/display/terminal/terminal_display.h"
-#ifdef STARFIELD_HAVE_SDL2
-#include "console/display/window/window_display.h"
-#endif
+#include "console/display/window_module.h"
 
 std::optional<DisplayChoice> parseDisplayChoice(std::string_view text) {
     if (text == "auto") return DisplayChoice::automatic;
@@ -22,11 +19,7 @@ OpenedDisplay openDisplay(DisplayChoice choice) {
         case DisplayChoice::terminal:
             return openTerminalDisplay(choice);
         case DisplayChoice::window:
-#ifdef STARFIELD_HAVE_SDL2
-            opened.display = openWindowDisplay(opened.error);
-#else
-            opened.error = "the window display is not built in";
-#endif
+            opened.display = loadWindowDisplay(opened.error);
             break;
     }
     return opened;

@@ -203,3 +203,9 @@ std::unique_ptr<DisplayBackend> openWindowDisplay(std::string& error) {
     if (!error.empty()) return nullptr;
     return display;
 }
+
+// The module's entry (see window_module.h).
+extern "C" __attribute__((visibility("default"))) DisplayBackend* starfieldOpenWindowDisplay(
+    std::string* error) {
+    return openWindowDisplay(*error).release();
+}

@@ -172,8 +172,3 @@ void WindowScreen::restore() {
     if (!picture_.empty() && upload()) presentAgain();
 }
 
-// SDL starts D-Bus for the desktop's services, and libdbus keeps a buffer it
-// never frees. The leak checker of the sanitizer build reads this list;
-// other builds never call it.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
