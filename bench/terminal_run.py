@@ -64,9 +64,9 @@ class Run:
                 self.marks["picture"] = now
 
     def cpu_seconds(self):
-        with open(f"/proc/{self.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        # Time on a CPU in nanoseconds, user and system, finer than /proc/PID/stat.
+        with open(f"/proc/{self.pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
 
     def keys(self, data):
         os.write(self.fd, data)

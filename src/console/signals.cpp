@@ -111,10 +111,13 @@ void serveEndingSignal() {
 
 int signalWakeFd() { return wakePipe[0]; }
 
-PendingSignals takePendingSignals() {
+void drainSignalWake() {
     char drain[64];
     while (read(wakePipe[0], drain, sizeof drain) > 0) {
     }
+}
+
+PendingSignals takePendingSignals() {
     PendingSignals p;
     p.ending = endingSignal;
     p.resized = resizedFlag.exchange(false);

@@ -38,8 +38,12 @@ void serveEndingSignal();
 // The read end of the wake-up pipe, for poll.
 int signalWakeFd();
 
-// What came since the last call (the pipe is emptied).
+// What came since the last call. Only flags are read: no system call, so
+// the frame loop may ask as often as it likes.
 PendingSignals takePendingSignals();
+
+// Empties the wake-up pipe, once a wait has seen it readable.
+void drainSignalWake();
 
 // What a handler writes on a second ending signal; replaced whenever the
 // terminal changes.

@@ -53,6 +53,7 @@ void TerminalDisplay::send(std::string_view bytes) {
         const ssize_t n = write(fds_.output, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
+            bytesWritten_ += static_cast<std::uint64_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -144,7 +145,7 @@ void TerminalDisplay::readInput() {
     }
 }
 
-void TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
+bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
     pollfd fds[2] = {{signalWakeFd(), POLLIN, 0}, {fds_.input, POLLIN, 0}};
     const nfds_t count = fds_.input >= 0 && lostErrno_ == 0 ? 2 : 1;
     timespec timeout{};
@@ -154,7 +155,9 @@ void TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
         timeout = {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
         limit = &timeout;
     }
-    ppoll(fds, count, limit, nullptr);
+    if (ppoll(fds, count, limit, nullptr) <= 0) return false;
+    if (fds[0].revents & POLLIN) drainSignalWake();
+    return count == 2 && fds[1].revents != 0;
 }
 
 void TerminalDisplay::waitForReplies(std::int64_t deadlineNs) {
@@ -263,11 +266,12 @@ void TerminalDisplay::present(const DisplayState& display, std::int64_t) {
 }
 
 void TerminalDisplay::waitUntil(std::int64_t monotonicDeadlineNs) {
-    for (;;) {
+    // Each frame waits here twice; read the terminal only when it has sent
+    // something, so that a frame costs a handful of system calls.
+    serveSignals();
+    while (monotonicNs() < monotonicDeadlineNs) {
+        if (waitForInput(monotonicDeadlineNs)) readInput();
         serveSignals();
-        readInput();
-        if (monotonicNs() >= monotonicDeadlineNs) return;
-        waitForInput(monotonicDeadlineNs);
     }
 }
 

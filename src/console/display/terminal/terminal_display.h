@@ -40,6 +40,7 @@ public:
     KeySource* keys() override { return fds_.input >= 0 ? this : nullptr; }
     void showReport(std::string_view text) override;
     void finish(const DisplayState& display, bool startModeSetAgain) override;
+    std::uint64_t bytesWritten() const override { return bytesWritten_; }
 
     std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override;
     void discardTypeAhead() override;
@@ -51,8 +52,9 @@ private:
 
     // Reads what the terminal sent, without waiting.
     void readInput();
-    // Waits for input or a signal until the deadline (-1: no deadline).
-    void waitForInput(std::int64_t deadlineNs);
+    // Waits for input or a signal until the deadline (-1: no deadline);
+    // true when the terminal has sent something (or hung up).
+    bool waitForInput(std::int64_t deadlineNs);
     // Acts on the signals that came; an ending one ends the run here.
     void serveSignals();
     void suspend();
@@ -68,6 +70,7 @@ private:
     bool started_ = false;
     bool finished_ = false;
     int lostErrno_ = 0;  // why writing to the terminal failed
+    std::uint64_t bytesWritten_ = 0;
     TerminalChanges changes_;
     TerminalChanges::Id lineSettings_ = 0;
     TerminalChanges::Id alternateScreen_ = 0;
