@@ -84,7 +84,6 @@ private:
     bool answersComplete_ = false;  // the primary attributes came
     std::int64_t queriedAtNs_ = 0;
     bool graphicsShown_ = false;
-    bool picturesEverShown_ = false;
     bool wholeNext_ = true;
     int lastAttribute_ = -1;
     const DisplayState* display_ = nullptr;
