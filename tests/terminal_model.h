@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/display/terminal/cell_picture.h"
+
 struct ModelCell {
     std::uint32_t glyph = ' ';
     // Colours as the SGR gave them: "2;r;g;b", "5;n" or "n" for the 16 colours.
@@ -43,24 +45,6 @@ public:
     int unknownSequences = 0;
     int cursorRow = 0;
     int cursorColumn = 0;
-
-    static void appendUtf8(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
 
 private:
     std::size_t step(std::string_view b, std::size_t i) {
