@@ -5,10 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-packages.sh tools/packages-run.txt tools/packages-test.txt
+cores=$(nproc)
+jobs=$((cores < 8 ? cores : 8))
 for preset in release debug; do
   cmake --preset "$preset" -DSTARFIELD_TESTS=ON >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  ctest --preset "$preset" --parallel "$jobs"
 done
 # Each fuzz target for a bounded time (libFuzzer, clang).
 tools/fuzz-smoke.sh "${STARFIELD_FUZZ_SECONDS:-20}"
