@@ -18,6 +18,14 @@ for size in "120 40" "60 20" "200 60" "80 25"; do
     width=$(pane | awk '{ if (length($0) > w) w = length($0) } END { print w }')
     ((width > columns / 2)) || fail "picture not laid out again for $size"
 done
+# A storm: forty resizes as fast as tmux makes them, then one last size.
+for i in $(seq 40); do
+    tm resize-window -t t -x $((50 + (i * 37) % 150)) -y $((15 + (i * 13) % 45))
+done
+tm resize-window -t t -x 100 -y 30
+sleep 0.7
+debris && fail "debris after the resize storm"
+wait_for_stars || fail "no stars after the resize storm"
 press Escape
 wait_for 'the end.' 30 || fail "no 'the end.' after the resizes"
 expect_restored 0
