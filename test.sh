@@ -8,7 +8,10 @@ tools/install-packages.sh tools/packages-run.txt tools/packages-test.txt
 cores=$(nproc)
 jobs=$((cores < 8 ? cores : 8))
 for preset in release debug; do
-  cmake --preset "$preset" -DSTARFIELD_TESTS=ON >/dev/null
+  # run.sh may have switched tests and benchmarks off in this build tree.
+  extra=()
+  [[ $preset == release ]] && extra=(-DSTARFIELD_BENCHMARKS=ON)
+  cmake --preset "$preset" -DSTARFIELD_TESTS=ON "${extra[@]}" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" --parallel "$jobs"
 done
