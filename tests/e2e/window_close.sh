@@ -5,15 +5,13 @@ source "$(dirname "$0")/window_helpers.bash"
 start_x
 start_starfield -X
 retry 5 tool stars "$wid" || fail "no star field"
-tool close "$wid"
-await_exit 3
+close_window
 [[ $status == 0 ]] || fail "a close ended the run with status $status"
 
 start_starfield -X
 retry 5 tool stars "$wid" || fail "no star field"
 key Escape
 retry 15 tool the-end "$wid" || fail "\"the end.\" is not on view after the fall"
-tool close "$wid"
-await_exit 3
+close_window
 [[ $status == 0 ]] || fail "a close of the final screen ended the run with status $status"
 echo "pass"

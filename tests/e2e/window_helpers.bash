@@ -77,6 +77,24 @@ await_exit() {
     done
     status=0
     wait "$sf" || status=$?
+    # The X server drops the window of a program that has ended a moment
+    # later; wait for that, so that the next start finds its own window.
+    for _ in $(seq 100); do
+        xdotool search --name '^starfield$' >/dev/null 2>&1 || break
+        sleep 0.05
+    done
 }
 
 still_running() { kill -0 "$sf" 2>/dev/null || fail "the program ended early: $*"; }
+
+# close_window: asks the window to close, as a window manager's close
+# button does, and sets status once the program has ended. Under heavy load
+# the X server was seen to lose one such message in some forty; the close is
+# asked again once, as a user would click again, before the test fails.
+close_window() {
+    tool close "$wid"
+    local until=$((SECONDS + 5))
+    while kill -0 "$sf" 2>/dev/null && ((SECONDS < until)); do sleep 0.1; done
+    if kill -0 "$sf" 2>/dev/null; then tool close "$wid" 2>/dev/null || true; fi
+    await_exit 10
+}
