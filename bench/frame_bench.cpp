@@ -66,19 +66,26 @@ void heldPicture(benchmark::State& state) {
 }
 BENCHMARK(heldPicture);
 
+// Hands the recorder one recorded picture an iteration, one refresh apart;
+// returns how many.
+std::int64_t feedPictures(benchmark::State& state, PictureSink& recorder) {
+    const auto& pictures = recordedPictures();
+    std::int64_t at = 0;
+    for (auto _ : state) {
+        recorder.picture(*pictures[static_cast<std::size_t>(at) % pictures.size()],
+                         at * kRefreshNs);
+        ++at;
+    }
+    return at;
+}
+
 void pngPicture(benchmark::State& state) {
     char pattern[] = "/tmp/starfield-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern) ? pattern : "";
     if (dir.empty()) return state.SkipWithError("no scratch directory");
     {
         PngFramesRecorder recorder(dir);
-        const auto& pictures = recordedPictures();
-        std::int64_t at = 0;
-        for (auto _ : state) {
-            recorder.picture(*pictures[static_cast<std::size_t>(at) % pictures.size()],
-                             at * kRefreshNs);
-            ++at;
-        }
+        feedPictures(state, recorder);
     }
     std::filesystem::remove_all(dir);
 }
@@ -90,14 +97,7 @@ void gifPicture(benchmark::State& state) {
     std::FILE* sink = std::fopen("/dev/null", "wb");
     if (!sink) return state.SkipWithError("cannot open /dev/null");
     GifRecorder recorder("/dev/null", sink);
-    const auto& pictures = recordedPictures();
-    std::int64_t at = 0;
-    for (auto _ : state) {
-        recorder.picture(*pictures[static_cast<std::size_t>(at) % pictures.size()],
-                         at * kRefreshNs);
-        ++at;
-    }
-    recorder.finish(at * kRefreshNs);
+    recorder.finish(feedPictures(state, recorder) * kRefreshNs);
 }
 BENCHMARK(gifPicture);
 

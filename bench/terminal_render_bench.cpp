@@ -109,6 +109,17 @@ double budgetSeconds(int columns, int rows) {
     return (columns * rows <= 80 * 25 ? 0.01 : 0.03) / 70.0;
 }
 
+// Bytes of one whole redraw of the field as it stands, by a fresh renderer.
+long wholeRedrawBytes(const TerminalCapabilities& t, const DisplayState& d) {
+    PictureRenderer fresh;
+    fresh.configure(t);
+    drawStarField(15, 7, 8);
+    std::string out;
+    fresh.render(d, out);
+    drawStarField(0, 0, 0);
+    return static_cast<long>(out.size());
+}
+
 void cellPictures(benchmark::State& state) {
     const int columns = static_cast<int>(state.range(0));
     const int rows = static_cast<int>(state.range(1));
@@ -148,15 +159,7 @@ void cellPictures(benchmark::State& state) {
         drawStarField(0, 0, 0);
         advanceStars();
     }
-    {
-        PictureRenderer fresh;
-        fresh.configure(t);
-        drawStarField(15, 7, 8);
-        out.clear();
-        fresh.render(d, out);
-        whole = static_cast<long>(out.size());
-        drawStarField(0, 0, 0);
-    }
+    whole = wholeRedrawBytes(t, d);
     state.counters["bytes"] = static_cast<double>(sent) / pictures;
     state.counters["toLeast"] = static_cast<double>(sent) / static_cast<double>(least);
     state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(whole);
@@ -211,15 +214,10 @@ void pixelPictures(benchmark::State& state) {
         drawStarField(0, 0, 0);
         advanceStars();
     }
-    PictureRenderer fresh;
-    fresh.configure(t);
-    drawStarField(15, 7, 8);
-    out.clear();
-    fresh.render(d, out);
-    drawStarField(0, 0, 0);
+    const long whole = wholeRedrawBytes(t, d);
     state.counters["bytes"] = static_cast<double>(sent) / pictures;
-    state.counters["wholeBytes"] = static_cast<double>(out.size());
-    state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(out.size());
+    state.counters["wholeBytes"] = static_cast<double>(whole);
+    state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(whole);
     state.counters["coreAt70"] = rendering / pictures * 70.0;
 }
 

@@ -72,10 +72,11 @@ struct DisplayState {
     std::int16_t viewTop = 0;
     std::int16_t viewRight = -1;
     std::int16_t viewBottom = -1;
-    bool cursorHidden = true;
-    // What the program found at start, for the hand-back at the end.
+    // No text cursor is shown while the program runs; the displays hide the
+    // platform's own cursor and give it back at the end.
+    // What the program found at start, for the hand-back at the end: the
+    // mode (with it the grid and colour text).
     const ModeDescriptor* startMode = &kMode0Columns80;
-    std::uint8_t startTextColour = kStartAttribute;
     // Pixels plotted since start, whether drawn or clipped.
     std::uint64_t plotCount = 0;
 };

@@ -29,7 +29,6 @@ constexpr int kKittyBlock = 8;
 
 struct PictureRenderer::Impl {
     TerminalCapabilities terminal;
-    bool configured = false;
     // The screen the layout was made for; another mode lays it out again.
     const ModeDescriptor* laidOutFor = nullptr;
     PictureLayout layout;
@@ -258,7 +257,6 @@ PictureRenderer::~PictureRenderer() = default;
 
 void PictureRenderer::configure(const TerminalCapabilities& capabilities) {
     impl_->terminal = capabilities;
-    impl_->configured = true;
     impl_->laidOutFor = nullptr;
     impl_->palette.valid = false;
 }

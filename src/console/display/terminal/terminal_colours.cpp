@@ -106,8 +106,6 @@ bool PaletteMap::update(const std::array<Rgb, 256>& palette, ColourDepth depth) 
         brightness[i] = static_cast<std::uint8_t>(::brightness(rgb));
         key[i] = static_cast<std::uint16_t>(brightness[i] << 8 | i);
     }
-    zeroIsDarkest = std::all_of(key.begin(), key.end(),
-                                [&](std::uint16_t k) { return (k >> 8) >= brightness[0]; });
     darkest = static_cast<std::uint8_t>(std::min_element(key.begin(), key.end()) - key.begin());
     return true;
 }

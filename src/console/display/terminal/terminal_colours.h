@@ -39,7 +39,6 @@ struct PaletteMap {
     // Orders palette entries by brightness, ties by index: the entry with the
     // greater key wins a sub-pixel that several source pixels share.
     std::array<std::uint16_t, 256> key{};
-    bool zeroIsDarkest = true;
     std::uint8_t darkest = 0;  // the entry of the least key
 
     // True when the palette changed since the last update (or there was none).
