@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/display/gif_recorder.h"
-#include "console/display/headless_display.h"
-#include "console/display/png_frames_recorder.h"
-#include "console/random.h"
-#include "console/screen.h"
+#include "display/headless/headless_display.h"
+#include "host/console.h"
+#include "record/gif_recorder.h"
+#include "record/png_frames_recorder.h"
+#include "services/random.h"
+#include "services/screen.h"
 #include "starfield/star_field.h"
+
+namespace starfield {
 
 namespace {
 
@@ -123,8 +125,8 @@ public:
             const auto it = times_.find(name);
             if (it == times_.end()) continue;
             char line[96];
-            std::snprintf(line, sizeof line, "  %-12s %12.1f ns %12.4g x frame\n", name,
-                          it->second, it->second / base->second);
+            std::snprintf(line, sizeof line, "  %-12s %12.1f ns %12.4g x frame\n", name, it->second,
+                          it->second / base->second);
             out << line;
         }
     }
@@ -134,6 +136,10 @@ private:
 };
 
 }  // namespace
+
+}  // namespace starfield
+
+using namespace starfield;
 
 int main(int argc, char** argv) {
     startHeadlessConsole();

@@ -10,13 +10,15 @@
 #include <chrono>
 #include <memory>
 
-#include "console/console.h"
-#include "console/display/headless_display.h"
-#include "console/display/terminal/cell_picture.h"
-#include "console/display/terminal/picture_renderer.h"
-#include "console/display/terminal/resampling.h"
-#include "console/random.h"
+#include "display/headless/headless_display.h"
+#include "display/terminal/render/cell_picture.h"
+#include "display/terminal/render/picture_renderer.h"
+#include "display/terminal/render/resampling.h"
+#include "host/console.h"
+#include "services/random.h"
 #include "starfield/star_field.h"
+
+namespace starfield {
 
 namespace {
 
@@ -222,12 +224,18 @@ void pixelPictures(benchmark::State& state) {
 }
 
 BENCHMARK(pixelPictures)
-    ->ArgsProduct({{80, 160}, {25, 50}, {static_cast<long>(PixelProtocol::sixel),
-                                         static_cast<long>(PixelProtocol::kitty)}})
+    ->ArgsProduct({{80, 160},
+                   {25, 50},
+                   {static_cast<long>(PixelProtocol::sixel),
+                    static_cast<long>(PixelProtocol::kitty)}})
     ->ArgNames({"cols", "rows", "protocol"})
     ->UseManualTime()
     ->Iterations(300);
 
 }  // namespace
+
+}  // namespace starfield
+
+using namespace starfield;
 
 BENCHMARK_MAIN();

@@ -10,11 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "console/console.h"
-#include "console/display/headless_display.h"
-#include "console/display/window/window_display.h"
-#include "console/screen.h"
+#include "display/headless/headless_display.h"
+#include "display/window/window_display.h"
+#include "host/console.h"
+#include "services/screen.h"
 
+namespace starfield {
 namespace {
 
 // Opened once: the program has one window for its whole run.
@@ -38,7 +39,9 @@ void drawStars() {
         seed = seed * 1103515245 + 12345;
         plotPixel(static_cast<std::int16_t>((seed >> 8) % 320),
                   static_cast<std::int16_t>((seed >> 20) % 200),
-                  static_cast<std::int16_t>(i % 3 == 0 ? 15 : i % 3 == 1 ? 7 : 8));
+                  static_cast<std::int16_t>(i % 3 == 0   ? 15
+                                            : i % 3 == 1 ? 7
+                                                         : 8));
     }
 }
 
@@ -58,7 +61,7 @@ void BM_HeldPicture_Window(benchmark::State& state) {
 void BM_TextKeyWait_Window(benchmark::State& state) {
     if (!runningOn("window")) startOn(std::move(theWindow));
     setScreenMode(0);
-    console().standardOutputIsConsole = true;  // the text goes into the window
+    console().textOnDisplay = true;  // the text goes into the window
     printLine("waiting for a key");
     KeySource* keys = console().backend->keys();
     for (auto _ : state) keys->takeKeystroke(console().clock.periodNs);
@@ -85,6 +88,10 @@ public:
 
 }  // namespace
 
+}  // namespace starfield
+
+using namespace starfield;
+
 int main(int argc, char** argv) {
     std::string error;
     theWindow = openWindowDisplay(error);
@@ -100,10 +107,11 @@ int main(int argc, char** argv) {
     if (cpu.count("BM_HeldPicture_Window") && cpu.count("BM_HeldPicture_Headless")) {
         const double window = cpu["BM_HeldPicture_Window"];
         const double headless = cpu["BM_HeldPicture_Headless"];
-        std::printf("CPU per held picture: window %.0f us, headless %.3f us (%.0f times); "
-                    "the window's is %.1f%% of a refresh period\n",
-                    window / 1e3, headless / 1e3, headless > 0 ? window / headless : 0.0,
-                    100.0 * window / periodNs);
+        std::printf(
+            "CPU per held picture: window %.0f us, headless %.3f us (%.0f times); "
+            "the window's is %.1f%% of a refresh period\n",
+            window / 1e3, headless / 1e3, headless > 0 ? window / headless : 0.0,
+            100.0 * window / periodNs);
     }
     if (cpu.count("BM_TextKeyWait_Window")) {
         std::printf("CPU of a text-mode key wait: %.1f us a refresh period, %.2f%% of a core\n",

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/command_tail.h"
-#include "flow/options.h"
+#include "app/options.h"
+#include "services/command_tail.h"
+
+namespace starfield {
 
 namespace {
 
@@ -61,3 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace starfield

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console/display/terminal/key_decoder.h"
-#include "console/keyboard.h"
+#include "display/terminal/key_decoder.h"
+#include "services/keyboard.h"
+
+namespace starfield {
 
 namespace {
 
@@ -119,3 +121,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(sameReplies(whole.replies(), split.replies()));
     return 0;
 }
+
+}  // namespace starfield

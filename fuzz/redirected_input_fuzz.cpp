@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "console/console.h"
-#include "console/display/headless_display.h"
-#include "console/keyboard.h"
+#include "display/headless/headless_display.h"
+#include "host/console.h"
+#include "services/keyboard.h"
+
+namespace starfield {
 
 namespace {
 
@@ -33,7 +35,7 @@ int startOnPipe(const std::uint8_t* bytes, std::size_t size) {
     setup.backend = std::make_unique<HeadlessDisplay>();
     setup.standardInputFd = fds[0];
     startConsole(std::move(setup));
-    require(!console().standardInputIsConsole);
+    require(!console().keysFromDisplay);
     return fds[0];
 }
 
@@ -73,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool noCharacter =
             k.character == 0 || (enhanced && (k.character == 224 || k.character == 240));
         if (!noCharacter) {
-            require(k.character == 253 ? key.empty() : key == std::string(1, static_cast<char>(k.character)));
+            require(k.character == 253 ? key.empty()
+                                       : key == std::string(1, static_cast<char>(k.character)));
         } else if (extendedCodeDelivered(k.extended)) {
             require(key.size() == 2 && key[0] == '\0' &&
                     static_cast<std::uint8_t>(key[1]) == k.extended);
@@ -83,3 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace starfield

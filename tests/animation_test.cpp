@@ -1,10 +1,13 @@
 // The frame loop, its keys and speed line, the delay, and the closing fall.
+#include "program/animation.h"
+
 #include <gtest/gtest.h>
 
-#include "animation/animation.h"
-#include "console/random.h"
 #include "console_fixture.h"
+#include "services/random.h"
 #include "starfield/star_field.h"
+
+namespace starfield {
 
 namespace {
 
@@ -67,8 +70,7 @@ TEST_F(AnimationTest, SpeedLineIsBlankedAtTheEndOfFrame50OfTheFirstCount) {
     // the line but the count of the first blanks it at the end of frame 50.
     begin("s" + std::string(27, '.') + "]s" + std::string(20, '.') + "\x1b");
     runStarfield();
-    EXPECT_EQ(output,
-              "Speed : 0 \r\nSpeed : 1 \r\n" + std::string(17, ' ') + "\r\n");
+    EXPECT_EQ(output, "Speed : 0 \r\nSpeed : 1 \r\n" + std::string(17, ' ') + "\r\n");
 }
 
 TEST_F(AnimationTest, AnSInFrame50WritesAndBlanksTheLine) {
@@ -166,3 +168,5 @@ TEST_F(AnimationTest, StarsPassingOverTheSpeedLineLeaveHoles) {
 }
 
 }  // namespace
+
+}  // namespace starfield

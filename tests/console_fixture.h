@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "host/console.h"
 #include "starfield/star_field.h"
+
+namespace starfield {
 
 // A display that shows nothing but keeps what it was asked to show.
 class RecordingDisplay final : public DisplayBackend {
@@ -27,10 +29,8 @@ public:
     void textWritten(const DisplayState&, const TextWrite& w) override {
         log_.textWrites.emplace_back(w.text);
     }
-    void present(const DisplayState&, std::int64_t at) override {
-        log_.presentTimes.push_back(at);
-    }
-    void finish(const DisplayState&, bool) override { ++log_.finishes; }
+    void present(const DisplayState&, std::int64_t at) override { log_.presentTimes.push_back(at); }
+    void finish(const DisplayState&, const DisplayFinish&) override { ++log_.finishes; }
 
 private:
     Log& log_;
@@ -52,7 +52,7 @@ protected:
         setup.backend = std::make_unique<RecordingDisplay>(log, screen);
         setup.standardInputFd = inputFd_;
         startConsole(std::move(setup));
-        console().standardOutputIsConsole = textOnScreen;
+        console().textOnDisplay = textOnScreen;
         console().standardOutputCapture = &output;
         starField = StarField{};
     }
@@ -68,3 +68,5 @@ protected:
 private:
     int inputFd_ = -1;
 };
+
+}  // namespace starfield

@@ -1,8 +1,11 @@
 // The emulated adapter: mode switches, pixels, cursor, text rules, scrolling.
+#include "machine/display_state.h"
+
 #include <gtest/gtest.h>
 
-#include "console/display_state.h"
-#include "console/vga_data.h"
+#include "machine/vga_data.h"
+
+namespace starfield {
 
 namespace {
 
@@ -14,8 +17,7 @@ DisplayState inMode(const ModeDescriptor& mode) {
 }
 
 // The pixels of text cell (row, column) in mode 13 as 8 strings of '#'/'.'.
-std::vector<std::string> cellPixels(const DisplayState& d, int row, int column,
-                                    std::uint8_t lit) {
+std::vector<std::string> cellPixels(const DisplayState& d, int row, int column, std::uint8_t lit) {
     std::vector<std::string> rows;
     for (int y = 8 * row - 8; y < 8 * row; ++y) {
         std::string line;
@@ -152,8 +154,8 @@ TEST(DisplayText, SpeedLineFillsItsCellsAndMovesDown) {
 
 TEST(DisplayText, LineEndOnWindowBottomScrollsPixelsOfTheWindowOnly) {
     DisplayState d = inMode(kMode13);
-    for (int y = 0; y < 200; ++y) d.pixels[static_cast<std::size_t>(y) * 320 + 5] =
-        static_cast<std::uint8_t>(y);
+    for (int y = 0; y < 200; ++y)
+        d.pixels[static_cast<std::size_t>(y) * 320 + 5] = static_cast<std::uint8_t>(y);
     d.cursorRow = 24;
     writeItem(d, "", true);
     for (int y = 0; y < 184; ++y) ASSERT_EQ(pixelAt(d, 5, y), y + 8) << y;
@@ -256,3 +258,5 @@ TEST(DisplayText, GraphicsScreenRemembersTheTextOfItsCells) {
 }
 
 }  // namespace
+
+}  // namespace starfield

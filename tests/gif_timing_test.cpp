@@ -1,12 +1,14 @@
 // When held pictures show in the GIF: the 2/100 s minimum, skipping, and
 // rounding carried forward from the absolute time.
+#include "record/gif_timing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "console/display/gif_timing.h"
+namespace starfield {
 
 namespace {
 
@@ -94,11 +96,17 @@ TEST(GifTiming, ShortestDelayAndSkipping) {
         std::vector<std::int64_t> delays;
     };
     const Case cases[] = {
-        {"a picture every hundredth: every other one shows", {0, 1, 2, 3, 4, 5}, 6,
+        {"a picture every hundredth: every other one shows",
+         {0, 1, 2, 3, 4, 5},
+         6,
          {2, 0, 2, 0, 2, 0}},
-        {"a last picture wholly behind the cursor is skipped too", {0, 1, 2, 3, 4, 5}, 5,
+        {"a last picture wholly behind the cursor is skipped too",
+         {0, 1, 2, 3, 4, 5},
+         5,
          {2, 0, 2, 0, 2, 0}},
-        {"a last picture on view for 1 at the end shows for 2", {0, 1, 2, 3, 4, 5}, 7,
+        {"a last picture on view for 1 at the end shows for 2",
+         {0, 1, 2, 3, 4, 5},
+         7,
          {2, 0, 2, 0, 2, 2}},
         {"the picture on view at the cursor is the one shown", {0, 1, 3, 4}, 6, {2, 2, 0, 2}},
         {"a long hold after quick pictures keeps its time", {0, 1, 10}, 12, {2, 8, 2}},
@@ -118,3 +126,5 @@ TEST(GifTiming, NothingToShowWithoutPictures) {
     EXPECT_FALSE(timing.end(100).has_value());
     EXPECT_TRUE(gifDelays({}, 100).empty());
 }
+
+}  // namespace starfield

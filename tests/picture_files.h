@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace starfield {
+
 struct PngFile {
     bool read = false;
     png_uint_32 width = 0;
@@ -219,3 +221,5 @@ inline std::vector<std::string> directoryEntries(const std::string& path) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+}  // namespace starfield

@@ -1,6 +1,7 @@
 // The terminal picture renderer, read back through a small terminal model.
-#include <gtest/gtest.h>
+#include "display/terminal/render/picture_renderer.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,11 +12,12 @@
 #include <random>
 #include <tuple>
 
-#include "console/display/terminal/cell_picture.h"
-#include "console/display/terminal/picture_layout.h"
-#include "console/display/terminal/picture_renderer.h"
-#include "console/display/terminal/resampling.h"
+#include "display/terminal/render/cell_picture.h"
+#include "display/terminal/render/picture_layout.h"
+#include "display/terminal/render/resampling.h"
 #include "terminal_model.h"
+
+namespace starfield {
 
 namespace {
 
@@ -86,14 +88,13 @@ TEST_P(Layout, FitsCentredInTheScreensShape) {
     EXPECT_TRUE(l.columns >= c.columns - 1 || l.rows >= c.rows - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, Layout,
-    ::testing::Values(LayoutCase{80, 25, 0, 0}, LayoutCase{160, 50, 0, 0},
-                      LayoutCase{320, 100, 0, 0}, LayoutCase{81, 24, 0, 0},
-                      LayoutCase{79, 23, 0, 0}, LayoutCase{200, 30, 0, 0},
-                      LayoutCase{40, 60, 0, 0}, LayoutCase{80, 25, 9, 18},
-                      LayoutCase{80, 25, 10, 10}, LayoutCase{133, 41, 7, 15},
-                      LayoutCase{3, 2, 0, 0}, LayoutCase{1, 1, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Sizes, Layout,
+                         ::testing::Values(LayoutCase{80, 25, 0, 0}, LayoutCase{160, 50, 0, 0},
+                                           LayoutCase{320, 100, 0, 0}, LayoutCase{81, 24, 0, 0},
+                                           LayoutCase{79, 23, 0, 0}, LayoutCase{200, 30, 0, 0},
+                                           LayoutCase{40, 60, 0, 0}, LayoutCase{80, 25, 9, 18},
+                                           LayoutCase{80, 25, 10, 10}, LayoutCase{133, 41, 7, 15},
+                                           LayoutCase{3, 2, 0, 0}, LayoutCase{1, 1, 0, 0}));
 
 TEST(Layout, DensestCellsThatTheResolutionNeeds) {
     const std::tuple<int, int, CellMode> cases[] = {
@@ -134,8 +135,10 @@ TEST(Resampling, EverySourcePixelReachesTheGrid) {
             ASSERT_GE(r.firstColumn[x], 0);
             ASSERT_LT(r.lastColumn[x], grid);
             if (x > 0) {  // in order, every target covered once
-                ASSERT_EQ(r.firstColumn[x], grid <= 320 ? r.lastColumn[x - 1] + (r.firstColumn[x] != r.lastColumn[x - 1])
-                                                         : r.lastColumn[x - 1] + 1);
+                ASSERT_EQ(r.firstColumn[x],
+                          grid <= 320
+                              ? r.lastColumn[x - 1] + (r.firstColumn[x] != r.lastColumn[x - 1])
+                              : r.lastColumn[x - 1] + 1);
             }
         }
         EXPECT_EQ(r.firstColumn[0], 0);
@@ -166,7 +169,7 @@ TEST_P(StarEverywhere, ALitPixelShowsLitWhereItIs) {
     Rig rig(terminalOf(80, 25, depth, mode));
     rig.render(*display);
     const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
-    const std::string white = depth == ColourDepth::direct     ? "2;255;255;255"
+    const std::string white = depth == ColourDepth::direct       ? "2;255;255;255"
                               : depth == ColourDepth::indexed256 ? "5;231"
                                                                  : "15";
     auto check = [&](int x, int y) {
@@ -189,11 +192,10 @@ TEST_P(StarEverywhere, ALitPixelShowsLitWhereItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StarEverywhere,
-    ::testing::Combine(::testing::Values(CellMode::blocks, CellMode::halfBlocks,
-                                         CellMode::quadrants, CellMode::sextants,
-                                         CellMode::braille),
-                       ::testing::Values(ColourDepth::direct, ColourDepth::indexed256,
-                                         ColourDepth::indexed16)));
+    ::testing::Combine(
+        ::testing::Values(CellMode::blocks, CellMode::halfBlocks, CellMode::quadrants,
+                          CellMode::sextants, CellMode::braille),
+        ::testing::Values(ColourDepth::direct, ColourDepth::indexed256, ColourDepth::indexed16)));
 
 TEST(CellGlyphs, PatternsDrawTheirSubPixels) {
     EXPECT_EQ(cellGlyph(CellMode::halfBlocks, 1), 0x2580u);
@@ -282,10 +284,10 @@ TEST(Colours, ExactInDirectNearestInIndexed) {
         const char* of16;
     };
     const Case cases[] = {
-        {0, "2;0;0;0", "5;16", "0"},           {7, "2;170;170;170", "5;248", "7"},
-        {8, "2;85;85;85", "5;240", "8"},       {15, "2;255;255;255", "5;231", "15"},
-        {1, "2;0;0;170", "5;19", "4"},         {4, "2;170;0;0", "5;124", "1"},
-        {40, "2;255;0;0", "5;196", "1"},       {100, "2;182;255;255", "5;159", "15"},
+        {0, "2;0;0;0", "5;16", "0"},     {7, "2;170;170;170", "5;248", "7"},
+        {8, "2;85;85;85", "5;240", "8"}, {15, "2;255;255;255", "5;231", "15"},
+        {1, "2;0;0;170", "5;19", "4"},   {4, "2;170;0;0", "5;124", "1"},
+        {40, "2;255;0;0", "5;196", "1"}, {100, "2;182;255;255", "5;159", "15"},
     };
     for (const Case& c : cases) {
         auto display = graphicsScreen();
@@ -426,7 +428,9 @@ TEST_P(ChangesOnly, EveryPictureEndsAsAFreshDrawingOfIt) {
         for (std::size_t i = 0; i < stars.size(); ++i) {
             display->pixels[stars[i]] = 0;
             stars[i] = stars[i] % 320 == 0 ? stars[i] + 319 : stars[i] - 1;
-            display->pixels[stars[i]] = static_cast<std::uint8_t>(i % 3 == 0 ? 15 : i % 3 == 1 ? 7 : 8);
+            display->pixels[stars[i]] = static_cast<std::uint8_t>(i % 3 == 0   ? 15
+                                                                  : i % 3 == 1 ? 7
+                                                                               : 8);
         }
     };
     for (int frame = 0; frame < 6; ++frame) {
@@ -476,10 +480,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::tuple{CellMode::blocks, 80, 25},
                       std::tuple{CellMode::halfBlocks, 80, 25},
                       std::tuple{CellMode::quadrants, 80, 25},
-                      std::tuple{CellMode::sextants, 80, 25},
-                      std::tuple{CellMode::braille, 80, 25},
+                      std::tuple{CellMode::sextants, 80, 25}, std::tuple{CellMode::braille, 80, 25},
                       std::tuple{CellMode::automatic, 80, 25},
-                      std::tuple{CellMode::quadrants, 320, 100},    // finer than the screen
+                      std::tuple{CellMode::quadrants, 320, 100},     // finer than the screen
                       std::tuple{CellMode::halfBlocks, 700, 200}));  // glyph pixels, no overlay
 
 // --- real pixels ----------------------------------------------------------
@@ -508,7 +511,8 @@ SixelImage decodeSixel(const std::string& s) {
     ++i;
     auto number = [&] {
         int v = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + (s[i++] - '0');
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            v = v * 10 + (s[i++] - '0');
         return v;
     };
     EXPECT_EQ(s.substr(i, 5), "\"1;1;");
@@ -546,7 +550,8 @@ SixelImage decodeSixel(const std::string& s) {
             for (int k = 0; k < repeat; ++k, ++x) {
                 for (int bit = 0; bit < 6; ++bit) {
                     if (((d - '?') >> bit & 1) && band + bit < image.height && x < image.width) {
-                        image.pixels[static_cast<std::size_t>(band + bit) * image.width + x] = colour;
+                        image.pixels[static_cast<std::size_t>(band + bit) * image.width + x] =
+                            colour;
                     }
                 }
             }
@@ -659,8 +664,8 @@ TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
     const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
     const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
     EXPECT_TRUE(l.stretchedByTerminal);
-    EXPECT_EQ(keys, "a=T,i=1,p=1,q=2,C=1,c=" + std::to_string(l.columns) + ",r=" +
-                        std::to_string(l.rows) + ",f=24,o=z,s=320,v=200,m=0");
+    EXPECT_EQ(keys, "a=T,i=1,p=1,q=2,C=1,c=" + std::to_string(l.columns) +
+                        ",r=" + std::to_string(l.rows) + ",f=24,o=z,s=320,v=200,m=0");
     ASSERT_EQ(rgb.size(), 320u * 200 * 3);
     EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
     EXPECT_EQ(rgb[(10 * 320 + 21) * 3], 0);
@@ -701,7 +706,8 @@ TEST(Kitty, ANewPaletteAloneRepaints) {
 TEST(Kitty, LargePicturesGoOutInChunks) {
     auto display = graphicsScreen();
     std::minstd_rand random(7);
-    for (std::size_t i = 0; i < 64000; ++i) display->pixels[i] = static_cast<std::uint8_t>(random());
+    for (std::size_t i = 0; i < 64000; ++i)
+        display->pixels[i] = static_cast<std::uint8_t>(random());
     Rig rig(pixelTerminal(PixelProtocol::kitty));
     rig.render(*display);
     ASSERT_GT(rig.model.images.size(), 1u);
@@ -717,3 +723,5 @@ TEST(Kitty, LargePicturesGoOutInChunks) {
 }  // namespace pixels
 
 }  // namespace
+
+}  // namespace starfield

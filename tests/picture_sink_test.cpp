@@ -2,8 +2,10 @@
 // refresh it shows at, and when the last one leaves view.
 #include <gtest/gtest.h>
 
-#include "console/screen.h"
 #include "console_fixture.h"
+#include "services/screen.h"
+
+namespace starfield {
 
 namespace {
 
@@ -15,9 +17,7 @@ struct SinkLog {
 class LoggingSink final : public PictureSink {
 public:
     explicit LoggingSink(SinkLog& log) : log_(log) {}
-    void picture(const DisplayState&, std::int64_t atNs) override {
-        log_.pictures.push_back(atNs);
-    }
+    void picture(const DisplayState&, std::int64_t atNs) override { log_.pictures.push_back(atNs); }
     void finish(std::int64_t endNs) override { log_.finishes.push_back(endNs); }
 
 private:
@@ -50,3 +50,5 @@ TEST_F(PictureSinkTest, ThePictureLastHeldStaysOnViewUntilTheNextRefresh) {
     // at the first refresh after them.
     EXPECT_EQ(sinkLog.finishes, (std::vector<std::int64_t>{7 * period}));
 }
+
+}  // namespace starfield

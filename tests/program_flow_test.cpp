@@ -3,11 +3,13 @@
 
 #include <deque>
 
-#include "console/keyboard.h"
-#include "console/run_end.h"
-#include "console/screen.h"
 #include "console_fixture.h"
-#include "flow/program.h"
+#include "program/program.h"
+#include "services/keyboard.h"
+#include "services/run_end.h"
+#include "services/screen.h"
+
+namespace starfield {
 
 namespace {
 
@@ -44,8 +46,8 @@ protected:
         ConsoleSetup setup;
         setup.backend = std::make_unique<KeyboardDisplay>(typeAhead);
         startConsole(std::move(setup));
-        console().standardInputIsConsole = true;
-        console().standardOutputIsConsole = true;
+        console().keysFromDisplay = true;
+        console().textOnDisplay = true;
     }
     TypeAhead typeAhead;
 };
@@ -119,7 +121,7 @@ TEST_F(FlowTest, RedirectedInputGivesEveryByteAsItIs) {
 TEST_F(FlowTest, ConsumedKeysKeepTheTitleWaiting) {
     startWithKeyboard();
     typeAhead.keys = {{0, 0}, {0, 1}, {253, 0}, {0, 59}, {'[', 26}};
-    showTitleScreen();  // F1 answers it
+    showTitleScreen();                     // F1 answers it
     ASSERT_EQ(typeAhead.keys.size(), 1u);  // "[" is left for the animation
     EXPECT_EQ(pollKey(), "[");
 }
@@ -184,8 +186,9 @@ TEST_F(FlowTest, EveryScreenFailureEndsTheRunWithTheReport) {
         {"code -1", [] { charString(-1); }, "0008"},
     };
     for (const Case& c : cases) {
-        const std::string expected = std::string("Illegal function call in module STARFLD  "
-                                                 "at address ") +
+        const std::string expected = std::string(
+                                         "Illegal function call in module STARFLD  "
+                                         "at address ") +
                                      c.place + ":[0-9A-F]{4}\r\n$";
         EXPECT_EXIT(
             {
@@ -207,7 +210,7 @@ TEST_F(FlowTest, FailureLeavesTheDisplayAsItWas) {
     EXPECT_EXIT(
         {
             console().standardOutputCapture = nullptr;
-            console().standardOutputIsConsole = false;
+            console().textOnDisplay = false;
             console().standardOutputFd = 2;
             setScreenMode(11);
         },
@@ -236,8 +239,8 @@ TEST_F(FlowTest, AcceptedPlacesAndColoursDoNotFail) {
 class HandBackDisplay final : public DisplayBackend {
 public:
     const char* name() const override { return "hand-back"; }
-    void finish(const DisplayState& d, bool setAgain) override {
-        std::fprintf(stderr, "mode %d set again %d", d.mode->mode, setAgain ? 1 : 0);
+    void finish(const DisplayState& d, const DisplayFinish& how) override {
+        std::fprintf(stderr, "mode %d set again %d", d.mode->mode, how.startModeSetAgain ? 1 : 0);
     }
 };
 
@@ -266,3 +269,5 @@ TEST(HandBack, StartModeIsSetAgainOnlyWhenTheRunLeftAnother) {
 }
 
 }  // namespace
+
+}  // namespace starfield

@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace starfield {
+
 struct ProgramRun {
     int status = -1;  // the exit status, or -1 when it did not exit normally
     std::string out;
@@ -46,3 +48,5 @@ inline ProgramRun runStarfield(const std::vector<std::string>& arguments, const 
     run.err = fileBytes(err);
     return run;
 }
+
+}  // namespace starfield

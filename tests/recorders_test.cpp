@@ -1,15 +1,18 @@
 // The recorders through their sink interface: files read back with libpng
 // and giflib, failures during the run, and the paths refused at start.
+#include "record/recorders.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "console/display/gif_recorder.h"
-#include "console/display/png_frames_recorder.h"
-#include "console/display/recorders.h"
 #include "picture_files.h"
+#include "record/gif_recorder.h"
+#include "record/png_frames_recorder.h"
+
+namespace starfield {
 
 namespace {
 
@@ -32,8 +35,7 @@ std::vector<std::uint8_t> screenPixels(const DisplayState& d) {
 std::vector<png_color> widenedDefaultPalette() {
     std::vector<png_color> palette;
     for (const Rgb& c : kDefaultPalette) {
-        palette.push_back(
-            {widenComponent(c.red), widenComponent(c.green), widenComponent(c.blue)});
+        palette.push_back({widenComponent(c.red), widenComponent(c.green), widenComponent(c.blue)});
     }
     return palette;
 }
@@ -237,14 +239,11 @@ TEST(OpenRecorders, PathsThatCannotBeWrittenAreRefusedBeforeAnythingIsMade) {
         {"frames directory is a file", dir / "file", std::nullopt, "is not a directory"},
         {"frames directory's parent is missing", dir / "missing/frames", std::nullopt,
          "cannot be created"},
-        {"frames directory's parent is a file", dir / "file/frames", std::nullopt,
-         "cannot be"},
+        {"frames directory's parent is a file", dir / "file/frames", std::nullopt, "cannot be"},
         {"GIF in a missing directory", std::nullopt, dir / "missing/a.gif", "--record"},
         {"GIF is a directory", std::nullopt, dir / "sub", "--record"},
-        {"good frames directory, bad GIF", dir / "new-frames", dir / "missing/a.gif",
-         "--record"},
-        {"good GIF, bad frames directory", dir / "missing/frames", dir / "new.gif",
-         "--frames"},
+        {"good frames directory, bad GIF", dir / "new-frames", dir / "missing/a.gif", "--record"},
+        {"good GIF, bad frames directory", dir / "missing/frames", dir / "new.gif", "--frames"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,3 +268,5 @@ TEST(OpenRecorders, MakesTheFramesDirectoryAndOpensTheGif) {
     EXPECT_EQ(openRecorders({dir / "frames", std::nullopt}, sinks), "");
     EXPECT_EQ(sinks.size(), 1u);
 }
+
+}  // namespace starfield

@@ -11,6 +11,8 @@
 #include "picture_files.h"
 #include "program_run.h"
 
+namespace starfield {
+
 namespace {
 
 const std::string kEsc = "\x1b";
@@ -63,8 +65,8 @@ std::string frameName(std::size_t n) {
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(),
-                                                      tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -120,10 +122,10 @@ TEST(RecordedRun, TheSameRunTwiceGivesByteIdenticalRecordings) {
     const std::string keys = "]]s[x[[" + std::string(20, 'y') + kEsc;
     ScratchDirectory a, b;
     for (const ScratchDirectory* dir : {&a, &b}) {
-        const ProgramRun run = runStarfield({kNoon, "-X", "--display=none",
-                                             "--frames=" + (*dir / "f"),
-                                             "--record=" + (*dir / "a.gif")},
-                                            keys);
+        const ProgramRun run =
+            runStarfield({kNoon, "-X", "--display=none", "--frames=" + (*dir / "f"),
+                          "--record=" + (*dir / "a.gif")},
+                         keys);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     const auto names = directoryEntries(a / "f");
@@ -152,14 +154,16 @@ TEST(RecordedRun, TheGifPlaysAtThePaceThePicturesWereShown) {
         // refresh a frame, 165 refreshes of 1/70 s.
         {"speeds 0 to 10", {}, slowingDown, 165 / 70.0},
         // At 50 Hz a unit of 100 ms is five refreshes.
-        {"50 Hz, 100 ms units", {"--refresh=50", "--unit-ms=100"}, slowingDown,
+        {"50 Hz, 100 ms units",
+         {"--refresh=50", "--unit-ms=100"},
+         slowingDown,
          (5 * 145 + 20) / 50.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory dir;
-        std::vector<std::string> options{kNoon, "-X", "--display=none",
-                                         "--frames=" + (dir / "f"), "--record=" + (dir / "a.gif")};
+        std::vector<std::string> options{kNoon, "-X", "--display=none", "--frames=" + (dir / "f"),
+                                         "--record=" + (dir / "a.gif")};
         options.insert(options.end(), c.options.begin(), c.options.end());
         const ProgramRun run = runStarfield(options, c.keys);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -224,3 +228,5 @@ TEST(RecordedRun, AFullDiskStopsTheGifWithOneLineAndTheRunGoesOn) {
     // The frames recorder is not stopped by the other one's failure.
     EXPECT_GT(directoryEntries(dir / "f").size(), keys.size());
 }
+
+}  // namespace starfield

@@ -1,11 +1,13 @@
 // Random numbers, the clock, the command tail and key translation.
 #include <gtest/gtest.h>
 
-#include "console/clock.h"
-#include "console/command_tail.h"
-#include "console/console.h"
-#include "console/keyboard.h"
-#include "console/random.h"
+#include "host/console.h"
+#include "services/clock.h"
+#include "services/command_tail.h"
+#include "services/keyboard.h"
+#include "services/random.h"
+
+namespace starfield {
 
 namespace {
 
@@ -102,15 +104,14 @@ TEST(Keys, CharactersComeBackUnchanged) {
 
 TEST(Keys, EnhancedKeyboardMarksKeysWithoutCharacter) {
     EXPECT_EQ(translateKeystroke({224, 72}, true), std::string("\0H", 2));  // grey Up
-    EXPECT_EQ(translateKeystroke({240, 141}, true), "");  // not delivered
+    EXPECT_EQ(translateKeystroke({240, 141}, true), "");                    // not delivered
     EXPECT_EQ(translateKeystroke({224, 72}, false), "\xe0");
 }
 
 TEST(Keys, ExtendedCodesDelivered) {
-    const std::vector<int> delivered = {3,  15, 16, 25, 30, 38, 44, 50, 59, 68, 71,  72,
-                                        73, 75, 77, 79, 83, 84, 113, 114, 119, 120, 131,
-                                        132, 133, 140};
-    const std::vector<int> consumed = {0,  1,  2,  4,  14, 26, 29, 39, 43,  51,
+    const std::vector<int> delivered = {3,  15, 16, 25, 30, 38,  44,  50,  59,  68,  71,  72,  73,
+                                        75, 77, 79, 83, 84, 113, 114, 119, 120, 131, 132, 133, 140};
+    const std::vector<int> consumed = {0,  1,  2,  4,  14, 26, 29,  39,  43, 51,
                                        58, 69, 70, 74, 76, 78, 141, 151, 255};
     for (int e : delivered) {
         EXPECT_EQ(translateKeystroke({0, static_cast<std::uint8_t>(e)}, true),
@@ -123,3 +124,5 @@ TEST(Keys, ExtendedCodesDelivered) {
 }
 
 }  // namespace
+
+}  // namespace starfield

@@ -8,10 +8,12 @@
 #include <random>
 #include <thread>
 
-#include "animation/animation.h"
-#include "console/random.h"
-#include "console/screen.h"
+#include "program/animation.h"
+#include "services/random.h"
+#include "services/screen.h"
 #include "starfield/star_field.h"
+
+namespace starfield {
 
 namespace {
 
@@ -86,7 +88,7 @@ TEST(Soak, MillionsOfFramesWithRandomKeys) {
     setup.backend = std::move(display);
     setup.standardInputFd = fds[0];
     startConsole(std::move(setup));
-    console().standardOutputIsConsole = true;  // the speed line goes onto the screen
+    console().textOnDisplay = true;  // the speed line goes onto the screen
     starField = StarField{};
     seedRandom(1234.5);
     placeStars();
@@ -102,3 +104,5 @@ TEST(Soak, MillionsOfFramesWithRandomKeys) {
 }
 
 }  // namespace
+
+}  // namespace starfield

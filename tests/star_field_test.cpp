@@ -1,20 +1,21 @@
 // Placement, the drawing pass and the parallax motion step.
+#include "starfield/star_field.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "console/random.h"
 #include "console_fixture.h"
-#include "starfield/star_field.h"
+#include "services/random.h"
+
+namespace starfield {
 
 namespace {
 
 class StarFieldTest : public ConsoleTest {
 protected:
     void SetUp() override { start(); }
-    void enterMode13() {
-        switchMode(display(), kMode13);
-    }
+    void enterMode13() { switchMode(display(), kMode13); }
     std::uint8_t pixel(int x, int y) { return pixelAt(display(), x, y); }
 };
 
@@ -130,7 +131,7 @@ TEST_F(StarFieldTest, LaterPlotsCoverEarlierOnesWithoutDepthTest) {
 TEST_F(StarFieldTest, ErasingPassBlanksEveryStarAndMakes300Plots) {
     enterMode13();
     placeStars();
-    starField.nearLayer.x[3] = 0;  // column 0 is plotted like any other
+    starField.nearLayer.x[3] = 0;                        // column 0 is plotted like any other
     starField.farLayer.x[9] = starField.nearLayer.x[9];  // stacked stars
     starField.farLayer.y[9] = starField.nearLayer.y[9];
     std::int16_t nearColour = 15, middleColour = 7, farColour = 8;
@@ -156,7 +157,7 @@ struct StepExpectation {
 
 TEST_F(StarFieldTest, CadenceOfTheThreeLayers) {
     const StepExpectation steps[] = {
-        {1, 1, 1, false, false}, {2, 0, 2, true, false}, {3, 1, 0, false, true},
+        {1, 1, 1, false, false}, {2, 0, 2, true, false},  {3, 1, 0, false, true},
         {4, 0, 1, true, false},  {5, 1, 2, false, false}, {6, 0, 0, true, true},
         {7, 1, 1, false, false},
     };
@@ -186,7 +187,7 @@ TEST_F(StarFieldTest, WrapAtTheLeftEdgeDrawsOneRowEach) {
     starField.nearLayer.x[8] = 1;
     starField.middleLayer.x[2] = 0;
     starField.farLayer.x[4] = 0;  // its layer does not move in step 2
-    advanceStars();  // step 1: only near moves
+    advanceStars();               // step 1: only near moves
     EXPECT_EQ(starField.nearLayer.x[8], 0);
     EXPECT_EQ(starField.nearLayer.y[8], 50);
     EXPECT_EQ(starField.middleLayer.x[2], 0);
@@ -237,3 +238,5 @@ TEST_F(StarFieldTest, InvariantsHoldOverALongRun) {
 }
 
 }  // namespace
+
+}  // namespace starfield

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "console/display/terminal/terminal_changes.h"
-#include "console/display/terminal/terminal_choice.h"
-#include "console/display/terminal/terminal_probe.h"
-#include "console/display/terminal/terminal_text.h"
+#include "display/display_choice.h"
+#include "display/terminal/terminal_changes.h"
+#include "display/terminal/terminal_choice.h"
+#include "display/terminal/terminal_probe.h"
+#include "display/terminal/terminal_text.h"
+
+namespace starfield {
 
 namespace {
 
@@ -153,9 +156,11 @@ TEST(TerminalProbe, PixelProtocolFromTheAnswers) {
          PixelProtocol::none},
         {"tmux answers for itself", answered("1;2"), environment("tmux-256color"),
          PixelProtocol::none},
-        {"no answer: kitty by name", TerminalReplies(), environment("xterm-kitty"), PixelProtocol::kitty},
+        {"no answer: kitty by name", TerminalReplies(), environment("xterm-kitty"),
+         PixelProtocol::kitty},
         {"no answer: foot by name", TerminalReplies(), environment("foot"), PixelProtocol::sixel},
-        {"no answer: plain xterm", TerminalReplies(), environment("xterm-256color"), PixelProtocol::none},
+        {"no answer: plain xterm", TerminalReplies(), environment("xterm-256color"),
+         PixelProtocol::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decideCapabilities(c.replies, c.env, {}).pixels, c.expected) << c.what;
@@ -167,8 +172,8 @@ TEST(TerminalProbe, PixelProtocolFromTheAnswers) {
 }
 
 TEST(TerminalProbe, SynchronizedOutputOnlyWhenTheModeIsKnown) {
-    for (const auto& [mode, expected] :
-         std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {2, true}, {3, false}, {4, false}}) {
+    for (const auto& [mode, expected] : std::vector<std::pair<int, bool>>{
+             {0, false}, {1, true}, {2, true}, {3, false}, {4, false}}) {
         TerminalReplies r = answered("62");
         r.synchronizedOutputMode = mode;
         EXPECT_EQ(decideCapabilities(r, environment("xterm"), {}).synchronizedOutput, expected)
@@ -269,3 +274,5 @@ TEST(TerminalText, CodePage437InUtf8OrAsBlanksForControls) {
 }
 
 }  // namespace
+
+}  // namespace starfield

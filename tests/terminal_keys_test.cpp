@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "console/display/terminal/key_decoder.h"
-#include "console/keyboard.h"
+#include "display/terminal/key_decoder.h"
+#include "services/keyboard.h"
+
+namespace starfield {
 
 namespace {
 
@@ -42,102 +44,197 @@ const std::string SS3 = "\x1bO";
 TEST(TerminalKeys, SequencesOfEachTerminal) {
     const std::vector<Case> cases = {
         // Bytes that are keys by themselves.
-        {"any", "a", "a"}, {"any", "S", "S"}, {"any", "\r", ch(13)}, {"any", "\n", ch(13)},
-        {"any", "\x7f", ch(8)}, {"any", "\b", ch(8)}, {"any", "\t", ch(9)},
-        {"any", "\x01", ch(1)}, {"any", "\x03", ch(3)}, {"any", "\x1a", ch(26)},
-        {"any", std::string(1, '\0'), ext(3)}, {"any", E, ch(27)},
-        {"any", "[", "["}, {"any", "]", "]"}, {"any", "s", "s"},
+        {"any", "a", "a"},
+        {"any", "S", "S"},
+        {"any", "\r", ch(13)},
+        {"any", "\n", ch(13)},
+        {"any", "\x7f", ch(8)},
+        {"any", "\b", ch(8)},
+        {"any", "\t", ch(9)},
+        {"any", "\x01", ch(1)},
+        {"any", "\x03", ch(3)},
+        {"any", "\x1a", ch(26)},
+        {"any", std::string(1, '\0'), ext(3)},
+        {"any", E, ch(27)},
+        {"any", "[", "["},
+        {"any", "]", "]"},
+        {"any", "s", "s"},
         // xterm
-        {"xterm", SS3 + "P", ext(59)}, {"xterm", SS3 + "Q", ext(60)},
-        {"xterm", SS3 + "R", ext(61)}, {"xterm", SS3 + "S", ext(62)},
-        {"xterm", CSI + "1;2P", ext(84)}, {"xterm", CSI + "1;5Q", ext(95)},
-        {"xterm", CSI + "1;2R", ext(86)}, {"xterm", CSI + "1;3S", ext(107)},
-        {"xterm", CSI + "15~", ext(63)}, {"xterm", CSI + "17~", ext(64)},
-        {"xterm", CSI + "18~", ext(65)}, {"xterm", CSI + "19~", ext(66)},
-        {"xterm", CSI + "20~", ext(67)}, {"xterm", CSI + "21~", ext(68)},
-        {"xterm", CSI + "23~", ext(133)}, {"xterm", CSI + "24~", ext(134)},
-        {"xterm", CSI + "15;2~", ext(88)}, {"xterm", CSI + "21;5~", ext(103)},
-        {"xterm", CSI + "18;3~", ext(110)}, {"xterm", CSI + "23;2~", ext(135)},
-        {"xterm", CSI + "24;2~", ext(136)}, {"xterm", CSI + "23;5~", ext(137)},
-        {"xterm", CSI + "24;5~", ext(138)}, {"xterm", CSI + "23;3~", ext(139)},
-        {"xterm", CSI + "24;3~", ext(140)}, {"xterm", CSI + "24;7~", ext(140)},
-        {"xterm", CSI + "A", ext(72)}, {"xterm", CSI + "B", ext(80)},
-        {"xterm", CSI + "C", ext(77)}, {"xterm", CSI + "D", ext(75)},
-        {"xterm", SS3 + "A", ext(72)}, {"xterm", SS3 + "D", ext(75)},
-        {"xterm", CSI + "1;2A", ext(72)}, {"xterm", CSI + "1;5A", ""},
-        {"xterm", CSI + "1;5B", ""}, {"xterm", CSI + "1;3A", ""},
-        {"xterm", CSI + "1;5D", ext(115)}, {"xterm", CSI + "1;5C", ext(116)},
-        {"xterm", CSI + "1;6C", ext(116)}, {"xterm", CSI + "1;7C", ""},
-        {"xterm", CSI + "H", ext(71)}, {"xterm", CSI + "F", ext(79)},
-        {"xterm", SS3 + "H", ext(71)}, {"xterm", SS3 + "F", ext(79)},
-        {"xterm", CSI + "1;5H", ext(119)}, {"xterm", CSI + "1;5F", ext(117)},
-        {"xterm", CSI + "2~", ext(82)}, {"xterm", CSI + "3~", ext(83)},
-        {"xterm", CSI + "5~", ext(73)}, {"xterm", CSI + "6~", ext(81)},
-        {"xterm", CSI + "5;5~", ext(132)}, {"xterm", CSI + "6;5~", ext(118)},
-        {"xterm", CSI + "3;2~", ext(83)}, {"xterm", CSI + "2;5~", ""},
-        {"xterm", CSI + "Z", ext(15)}, {"xterm", CSI + "E", ""},
-        {"xterm", SS3 + "1;2P", ext(84)}, {"xterm", SS3 + "2P", ext(84)},
-        {"xterm", SS3 + "5Q", ext(95)}, {"xterm", CSI + "11~", ext(59)},
-        {"xterm", CSI + "12~", ext(60)}, {"xterm", CSI + "13~", ext(61)},
-        {"xterm", CSI + "14~", ext(62)}, {"xterm", CSI + "13;2~", ext(86)},
+        {"xterm", SS3 + "P", ext(59)},
+        {"xterm", SS3 + "Q", ext(60)},
+        {"xterm", SS3 + "R", ext(61)},
+        {"xterm", SS3 + "S", ext(62)},
+        {"xterm", CSI + "1;2P", ext(84)},
+        {"xterm", CSI + "1;5Q", ext(95)},
+        {"xterm", CSI + "1;2R", ext(86)},
+        {"xterm", CSI + "1;3S", ext(107)},
+        {"xterm", CSI + "15~", ext(63)},
+        {"xterm", CSI + "17~", ext(64)},
+        {"xterm", CSI + "18~", ext(65)},
+        {"xterm", CSI + "19~", ext(66)},
+        {"xterm", CSI + "20~", ext(67)},
+        {"xterm", CSI + "21~", ext(68)},
+        {"xterm", CSI + "23~", ext(133)},
+        {"xterm", CSI + "24~", ext(134)},
+        {"xterm", CSI + "15;2~", ext(88)},
+        {"xterm", CSI + "21;5~", ext(103)},
+        {"xterm", CSI + "18;3~", ext(110)},
+        {"xterm", CSI + "23;2~", ext(135)},
+        {"xterm", CSI + "24;2~", ext(136)},
+        {"xterm", CSI + "23;5~", ext(137)},
+        {"xterm", CSI + "24;5~", ext(138)},
+        {"xterm", CSI + "23;3~", ext(139)},
+        {"xterm", CSI + "24;3~", ext(140)},
+        {"xterm", CSI + "24;7~", ext(140)},
+        {"xterm", CSI + "A", ext(72)},
+        {"xterm", CSI + "B", ext(80)},
+        {"xterm", CSI + "C", ext(77)},
+        {"xterm", CSI + "D", ext(75)},
+        {"xterm", SS3 + "A", ext(72)},
+        {"xterm", SS3 + "D", ext(75)},
+        {"xterm", CSI + "1;2A", ext(72)},
+        {"xterm", CSI + "1;5A", ""},
+        {"xterm", CSI + "1;5B", ""},
+        {"xterm", CSI + "1;3A", ""},
+        {"xterm", CSI + "1;5D", ext(115)},
+        {"xterm", CSI + "1;5C", ext(116)},
+        {"xterm", CSI + "1;6C", ext(116)},
+        {"xterm", CSI + "1;7C", ""},
+        {"xterm", CSI + "H", ext(71)},
+        {"xterm", CSI + "F", ext(79)},
+        {"xterm", SS3 + "H", ext(71)},
+        {"xterm", SS3 + "F", ext(79)},
+        {"xterm", CSI + "1;5H", ext(119)},
+        {"xterm", CSI + "1;5F", ext(117)},
+        {"xterm", CSI + "2~", ext(82)},
+        {"xterm", CSI + "3~", ext(83)},
+        {"xterm", CSI + "5~", ext(73)},
+        {"xterm", CSI + "6~", ext(81)},
+        {"xterm", CSI + "5;5~", ext(132)},
+        {"xterm", CSI + "6;5~", ext(118)},
+        {"xterm", CSI + "3;2~", ext(83)},
+        {"xterm", CSI + "2;5~", ""},
+        {"xterm", CSI + "Z", ext(15)},
+        {"xterm", CSI + "E", ""},
+        {"xterm", SS3 + "1;2P", ext(84)},
+        {"xterm", SS3 + "2P", ext(84)},
+        {"xterm", SS3 + "5Q", ext(95)},
+        {"xterm", CSI + "11~", ext(59)},
+        {"xterm", CSI + "12~", ext(60)},
+        {"xterm", CSI + "13~", ext(61)},
+        {"xterm", CSI + "14~", ext(62)},
+        {"xterm", CSI + "13;2~", ext(86)},
         // VT220 style: the Linux console, screen, tmux
-        {"linux", CSI + "[A", ext(59)}, {"linux", CSI + "[B", ext(60)},
-        {"linux", CSI + "[C", ext(61)}, {"linux", CSI + "[D", ext(62)},
-        {"linux", CSI + "[E", ext(63)}, {"linux", CSI + "17~", ext(64)},
-        {"linux", CSI + "21~", ext(68)}, {"linux", CSI + "23~", ext(133)},
-        {"linux", CSI + "25~", ext(86)}, {"linux", CSI + "26~", ext(87)},
-        {"linux", CSI + "28~", ext(88)}, {"linux", CSI + "29~", ext(89)},
-        {"linux", CSI + "31~", ext(90)}, {"linux", CSI + "34~", ext(93)},
-        {"linux", CSI + "1~", ext(71)}, {"linux", CSI + "4~", ext(79)},
-        {"linux", CSI + "2~", ext(82)}, {"linux", CSI + "3~", ext(83)},
-        {"linux", CSI + "G", ""}, {"linux", E + "a", ext(30)}, {"linux", E + "L", ext(38)},
+        {"linux", CSI + "[A", ext(59)},
+        {"linux", CSI + "[B", ext(60)},
+        {"linux", CSI + "[C", ext(61)},
+        {"linux", CSI + "[D", ext(62)},
+        {"linux", CSI + "[E", ext(63)},
+        {"linux", CSI + "17~", ext(64)},
+        {"linux", CSI + "21~", ext(68)},
+        {"linux", CSI + "23~", ext(133)},
+        {"linux", CSI + "25~", ext(86)},
+        {"linux", CSI + "26~", ext(87)},
+        {"linux", CSI + "28~", ext(88)},
+        {"linux", CSI + "29~", ext(89)},
+        {"linux", CSI + "31~", ext(90)},
+        {"linux", CSI + "34~", ext(93)},
+        {"linux", CSI + "1~", ext(71)},
+        {"linux", CSI + "4~", ext(79)},
+        {"linux", CSI + "2~", ext(82)},
+        {"linux", CSI + "3~", ext(83)},
+        {"linux", CSI + "G", ""},
+        {"linux", E + "a", ext(30)},
+        {"linux", E + "L", ext(38)},
         {"linux", CSI + "Z", ext(15)},
         // rxvt / urxvt
-        {"rxvt", CSI + "11~", ext(59)}, {"rxvt", CSI + "14~", ext(62)},
-        {"rxvt", CSI + "23~", ext(133)}, {"rxvt", CSI + "24~", ext(134)},
-        {"rxvt", CSI + "23$", ext(135)}, {"rxvt", CSI + "24$", ext(136)},
-        {"rxvt", CSI + "25~", ext(86)}, {"rxvt", CSI + "34~", ext(93)},
-        {"rxvt", CSI + "11^", ext(94)}, {"rxvt", CSI + "21^", ext(103)},
-        {"rxvt", CSI + "23^", ext(137)}, {"rxvt", CSI + "24^", ext(138)},
-        {"rxvt", CSI + "23@", ext(137)}, {"rxvt", CSI + "24@", ext(138)},
-        {"rxvt", CSI + "25^", ext(96)}, {"rxvt", CSI + "34@", ext(103)},
-        {"rxvt", CSI + "a", ext(72)}, {"rxvt", CSI + "b", ext(80)},
-        {"rxvt", CSI + "c", ext(77)}, {"rxvt", CSI + "d", ext(75)},
-        {"rxvt", SS3 + "a", ""}, {"rxvt", SS3 + "b", ""},
-        {"rxvt", SS3 + "c", ext(116)}, {"rxvt", SS3 + "d", ext(115)},
-        {"rxvt", CSI + "7~", ext(71)}, {"rxvt", CSI + "8~", ext(79)},
-        {"rxvt", CSI + "7^", ext(119)}, {"rxvt", CSI + "8^", ext(117)},
-        {"rxvt", CSI + "7$", ext(71)}, {"rxvt", CSI + "5^", ext(132)},
-        {"rxvt", CSI + "6^", ext(118)}, {"rxvt", CSI + "2$", ext(82)},
-        {"rxvt", E + CSI + "A", ""}, {"rxvt", E + CSI + "11~", ext(104)},
-        {"rxvt", E + CSI + "24~", ext(140)}, {"rxvt", E + SS3 + "P", ext(104)},
-        {"rxvt", E + "x", ext(45)}, {"rxvt", E + "\x7f", ""},
+        {"rxvt", CSI + "11~", ext(59)},
+        {"rxvt", CSI + "14~", ext(62)},
+        {"rxvt", CSI + "23~", ext(133)},
+        {"rxvt", CSI + "24~", ext(134)},
+        {"rxvt", CSI + "23$", ext(135)},
+        {"rxvt", CSI + "24$", ext(136)},
+        {"rxvt", CSI + "25~", ext(86)},
+        {"rxvt", CSI + "34~", ext(93)},
+        {"rxvt", CSI + "11^", ext(94)},
+        {"rxvt", CSI + "21^", ext(103)},
+        {"rxvt", CSI + "23^", ext(137)},
+        {"rxvt", CSI + "24^", ext(138)},
+        {"rxvt", CSI + "23@", ext(137)},
+        {"rxvt", CSI + "24@", ext(138)},
+        {"rxvt", CSI + "25^", ext(96)},
+        {"rxvt", CSI + "34@", ext(103)},
+        {"rxvt", CSI + "a", ext(72)},
+        {"rxvt", CSI + "b", ext(80)},
+        {"rxvt", CSI + "c", ext(77)},
+        {"rxvt", CSI + "d", ext(75)},
+        {"rxvt", SS3 + "a", ""},
+        {"rxvt", SS3 + "b", ""},
+        {"rxvt", SS3 + "c", ext(116)},
+        {"rxvt", SS3 + "d", ext(115)},
+        {"rxvt", CSI + "7~", ext(71)},
+        {"rxvt", CSI + "8~", ext(79)},
+        {"rxvt", CSI + "7^", ext(119)},
+        {"rxvt", CSI + "8^", ext(117)},
+        {"rxvt", CSI + "7$", ext(71)},
+        {"rxvt", CSI + "5^", ext(132)},
+        {"rxvt", CSI + "6^", ext(118)},
+        {"rxvt", CSI + "2$", ext(82)},
+        {"rxvt", E + CSI + "A", ""},
+        {"rxvt", E + CSI + "11~", ext(104)},
+        {"rxvt", E + CSI + "24~", ext(140)},
+        {"rxvt", E + SS3 + "P", ext(104)},
+        {"rxvt", E + "x", ext(45)},
+        {"rxvt", E + "\x7f", ""},
         // tmux and screen
-        {"tmux", CSI + "1~", ext(71)}, {"tmux", CSI + "4~", ext(79)},
-        {"tmux", SS3 + "A", ext(72)}, {"tmux", SS3 + "B", ext(80)},
-        {"tmux", CSI + "1;5D", ext(115)}, {"tmux", CSI + "1;2P", ext(84)},
-        {"tmux", CSI + "15;5~", ext(98)}, {"tmux", CSI + "1;3Q", ext(105)},
-        {"tmux", E + "q", ext(16)}, {"tmux", E + "p", ext(25)}, {"tmux", E + "m", ext(50)},
-        {"tmux", E + "1", ext(120)}, {"tmux", E + "0", ext(129)},
-        {"tmux", E + "-", ext(130)}, {"tmux", E + "=", ext(131)},
-        {"screen", CSI + "5~", ext(73)}, {"screen", SS3 + "P", ext(59)},
+        {"tmux", CSI + "1~", ext(71)},
+        {"tmux", CSI + "4~", ext(79)},
+        {"tmux", SS3 + "A", ext(72)},
+        {"tmux", SS3 + "B", ext(80)},
+        {"tmux", CSI + "1;5D", ext(115)},
+        {"tmux", CSI + "1;2P", ext(84)},
+        {"tmux", CSI + "15;5~", ext(98)},
+        {"tmux", CSI + "1;3Q", ext(105)},
+        {"tmux", E + "q", ext(16)},
+        {"tmux", E + "p", ext(25)},
+        {"tmux", E + "m", ext(50)},
+        {"tmux", E + "1", ext(120)},
+        {"tmux", E + "0", ext(129)},
+        {"tmux", E + "-", ext(130)},
+        {"tmux", E + "=", ext(131)},
+        {"screen", CSI + "5~", ext(73)},
+        {"screen", SS3 + "P", ext(59)},
         // kitty (legacy keys)
-        {"kitty", SS3 + "P", ext(59)}, {"kitty", SS3 + "R", ext(61)},
-        {"kitty", CSI + "1;5R", ext(96)}, {"kitty", CSI + "1;3P", ext(104)},
-        {"kitty", CSI + "1;5H", ext(119)}, {"kitty", CSI + "6;3~", ""},
-        {"kitty", E + "M", ext(50)}, {"kitty", E + "\r", ""}, {"kitty", E + E, ""},
-        {"kitty", E + "\t", ""}, {"kitty", E + " ", " "},
+        {"kitty", SS3 + "P", ext(59)},
+        {"kitty", SS3 + "R", ext(61)},
+        {"kitty", CSI + "1;5R", ext(96)},
+        {"kitty", CSI + "1;3P", ext(104)},
+        {"kitty", CSI + "1;5H", ext(119)},
+        {"kitty", CSI + "6;3~", ""},
+        {"kitty", E + "M", ext(50)},
+        {"kitty", E + "\r", ""},
+        {"kitty", E + E, ""},
+        {"kitty", E + "\t", ""},
+        {"kitty", E + " ", " "},
         // foot
-        {"foot", CSI + "1;2S", ext(87)}, {"foot", CSI + "20;3~", ext(112)},
-        {"foot", CSI + "1;5C", ext(116)}, {"foot", CSI + "19;2~", ext(91)},
+        {"foot", CSI + "1;2S", ext(87)},
+        {"foot", CSI + "20;3~", ext(112)},
+        {"foot", CSI + "1;5C", ext(116)},
+        {"foot", CSI + "19;2~", ext(91)},
         {"foot", SS3 + "H", ext(71)},
         // VTE (GNOME Terminal and others)
-        {"vte", CSI + "1;2Q", ext(85)}, {"vte", CSI + "21;5~", ext(103)},
-        {"vte", CSI + "1;3D", ""}, {"vte", SS3 + "F", ext(79)},
-        {"vte", CSI + "17;6~", ext(99)}, {"vte", CSI + "1;4P", ext(104)},
+        {"vte", CSI + "1;2Q", ext(85)},
+        {"vte", CSI + "21;5~", ext(103)},
+        {"vte", CSI + "1;3D", ""},
+        {"vte", SS3 + "F", ext(79)},
+        {"vte", CSI + "17;6~", ext(99)},
+        {"vte", CSI + "1;4P", ext(104)},
         // Sequences without a key are consumed whole.
-        {"none", CSI + "99~", ""}, {"none", CSI + "200~", ""}, {"none", CSI + "1;5X", ""},
-        {"none", SS3 + "z", ""}, {"none", CSI + "[Z", ""},
+        {"none", CSI + "99~", ""},
+        {"none", CSI + "200~", ""},
+        {"none", CSI + "1;5X", ""},
+        {"none", SS3 + "z", ""},
+        {"none", CSI + "[Z", ""},
     };
     for (const Case& c : cases) {
         const auto keys = keysOf(c.bytes);
@@ -152,9 +249,9 @@ TEST(TerminalKeys, ExtendedCodesAsThePcReportsThem) {
     const std::vector<std::pair<std::string, int>> cases = {
         {CSI + "1;5A", 141}, {CSI + "1;5B", 145}, {CSI + "2;5~", 146}, {CSI + "3;5~", 147},
         {CSI + "1;3A", 152}, {CSI + "1;3H", 151}, {CSI + "6;3~", 161}, {E + E, 1},
-        {E + "\x7f", 14}, {E + "\r", 28}, {E + "\t", 165}, {E + "[", 26}, {E + "]", 27},
-        {E + ";", 39}, {E + "/", 53}, {CSI + "E", 76}, {CSI + "1;5E", 143},
-        {E + "O", 24}, {E + "_", 130}, {E + "\x01", 30},
+        {E + "\x7f", 14},    {E + "\r", 28},      {E + "\t", 165},     {E + "[", 26},
+        {E + "]", 27},       {E + ";", 39},       {E + "/", 53},       {CSI + "E", 76},
+        {CSI + "1;5E", 143}, {E + "O", 24},       {E + "_", 130},      {E + "\x01", 30},
     };
     for (const auto& [bytes, code] : cases) {
         TerminalKeyDecoder d;
@@ -240,9 +337,9 @@ TEST(TerminalKeys, OneKeystrokePerCallInOrder) {
 const std::string kReplies = CSI + "?62;4;22c";
 
 TEST(TerminalKeys, RepliesAreSwallowedAndRecorded) {
-    const std::string bytes = "a" + E + "_Gi=31;OK" + E + "\\" + "b" + CSI + "?2026;2$y" +
-                              CSI + "6;16;8t" + CSI + "?1;2$y" + CSI + "4;400;640t" + "c" +
-                              CSI + "8;24;80t" + kReplies + "d";
+    const std::string bytes = "a" + E + "_Gi=31;OK" + E + "\\" + "b" + CSI + "?2026;2$y" + CSI +
+                              "6;16;8t" + CSI + "?1;2$y" + CSI + "4;400;640t" + "c" + CSI +
+                              "8;24;80t" + kReplies + "d";
     // Fed at once and fed byte by byte, with no pause long enough to matter.
     for (const bool byteByByte : {false, true}) {
         TerminalKeyDecoder d;
@@ -304,18 +401,26 @@ TEST(TerminalKeys, CursorReportOnlyWhenExpectedElseF3) {
 
 TEST(TerminalKeys, Utf8BecomesCodePage437) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"\xc3\xa9", {ch(130)}},                      // é
-        {"\xc2\xa3", {ch(156)}},                      // £
-        {"\xe2\x96\x91", {ch(176)}},                  // ░
-        {"\xc3\x87\xc2\xa0", {ch(128), ch(255)}},     // Ç, no-break space
-        {"\xe2\x82\xac" "a", {"", "a"}},              // € has no byte
-        {"\xf0\x9f\x98\x80" "b", {"", "b"}},          // an emoji neither
-        {"\x80" "c", {"", "c"}},                      // a stray continuation byte
-        {"\xc3" "d", {"", "d"}},                      // broken off
-        {"\xe0\x80\xaf", {""}},                       // overlong '/'
-        {"\xed\xa0\x80", {""}},                       // a surrogate
-        {E + "\xc3\xa9", {""}},                       // Alt+é
-        {"\xc3", {""}},                               // cut short, then quiet
+        {"\xc3\xa9", {ch(130)}},                   // é
+        {"\xc2\xa3", {ch(156)}},                   // £
+        {"\xe2\x96\x91", {ch(176)}},               // ░
+        {"\xc3\x87\xc2\xa0", {ch(128), ch(255)}},  // Ç, no-break space
+        {"\xe2\x82\xac"
+         "a",
+         {"", "a"}},  // € has no byte
+        {"\xf0\x9f\x98\x80"
+         "b",
+         {"", "b"}},  // an emoji neither
+        {"\x80"
+         "c",
+         {"", "c"}},  // a stray continuation byte
+        {"\xc3"
+         "d",
+         {"", "d"}},             // broken off
+        {"\xe0\x80\xaf", {""}},  // overlong '/'
+        {"\xed\xa0\x80", {""}},  // a surrogate
+        {E + "\xc3\xa9", {""}},  // Alt+é
+        {"\xc3", {""}},          // cut short, then quiet
     };
     for (const auto& [bytes, expected] : cases) {
         EXPECT_EQ(keysOf(bytes), expected) << testing::PrintToString(bytes);
@@ -358,15 +463,15 @@ TEST(TerminalKeys, TypeAheadIsBounded) {
 // sequence early.
 TEST(TerminalKeys, RandomBytes) {
     std::mt19937 random(20240601);
-    const std::string alphabet = "\x1b\x1b\x1b[[O_G\\;;0123456789~$^@ABCDPQRSHFZacdt?y\x7f\r"
-                                 "\xc3\xa9\xe2\x96\x80\x9f\xf0";
+    const std::string alphabet =
+        "\x1b\x1b\x1b[[O_G\\;;0123456789~$^@ABCDPQRSHFZacdt?y\x7f\r"
+        "\xc3\xa9\xe2\x96\x80\x9f\xf0";
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
         const int length = std::uniform_int_distribution<int>(1, 250)(random);
         for (int i = 0; i < length; ++i) {
-            bytes.push_back(random() % 4 == 0
-                                ? static_cast<char>(random() % 256)
-                                : alphabet[random() % alphabet.size()]);
+            bytes.push_back(random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                              : alphabet[random() % alphabet.size()]);
         }
         TerminalKeyDecoder whole, pieces, paused;
         whole.feed(bytes, 0);
@@ -383,13 +488,15 @@ TEST(TerminalKeys, RandomBytes) {
             ASSERT_LE(pieces.heldBytes(), 1024u);
             while (auto k = pieces.next(0)) fromPieces.push_back(translateKeystroke(*k, true));
             now += static_cast<std::int64_t>(random() % 80) * kMs;
-            for (int i = 0; i < 3 && paused.next(now); ++i) {}
+            for (int i = 0; i < 3 && paused.next(now); ++i) {
+            }
         }
         while (auto k = pieces.next(TerminalKeyDecoder::kQuietNs)) {
             fromPieces.push_back(translateKeystroke(*k, true));
         }
         EXPECT_EQ(fromPieces, fromWhole) << testing::PrintToString(bytes);
-        while (paused.next(now + TerminalKeyDecoder::kQuietNs)) {}
+        while (paused.next(now + TerminalKeyDecoder::kQuietNs)) {
+        }
         EXPECT_FALSE(whole.undecided());
         EXPECT_FALSE(pieces.undecided());
         EXPECT_FALSE(paused.undecided());
@@ -397,3 +504,5 @@ TEST(TerminalKeys, RandomBytes) {
 }
 
 }  // namespace
+
+}  // namespace starfield

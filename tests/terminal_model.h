@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/display/terminal/cell_picture.h"
+#include "display/terminal/render/cell_picture.h"
+
+namespace starfield {
 
 struct ModelCell {
     std::uint32_t glyph = ' ';
@@ -118,7 +120,8 @@ private:
             std::size_t at = 0;
             while (at <= parameters.size()) {
                 const std::size_t next = std::min(parameters.find(';', at), parameters.size());
-                p.push_back(next > at ? std::stoi(std::string(parameters.substr(at, next - at))) : 0);
+                p.push_back(next > at ? std::stoi(std::string(parameters.substr(at, next - at)))
+                                      : 0);
                 at = next + 1;
             }
         }
@@ -185,3 +188,5 @@ private:
     std::string background_;
     bool pendingWrap_ = false;
 };
+
+}  // namespace starfield

@@ -10,7 +10,9 @@
 
 #include <string>
 
-#include "console/display/terminal/terminal_display.h"
+#include "display/terminal/terminal_display.h"
+
+namespace starfield {
 
 namespace {
 
@@ -61,7 +63,7 @@ std::size_t at(const std::string& text, const std::string& part) {
 }
 
 TEST_F(TerminalSessionTest, GraphicsOnTheAlternateScreenAndEverythingUndoneInReverse) {
-    display_->start(state);
+    display_->start(state, DisplayStart{true});
     const std::string in = sent();
     termios raw{};
     ASSERT_EQ(tcgetattr(slave_, &raw), 0);
@@ -79,7 +81,7 @@ TEST_F(TerminalSessionTest, GraphicsOnTheAlternateScreenAndEverythingUndoneInRev
 
     // The run ends on the graphics screen: only the main screen comes back.
     switchMode(state, *state.startMode);
-    display_->finish(state, true);
+    display_->finish(state, DisplayFinish{true, false});
     const std::string out = sent();
     EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "the user's screen was cleared";
     const std::size_t cancel = at(out, "\x18");
@@ -97,7 +99,7 @@ TEST_F(TerminalSessionTest, GraphicsOnTheAlternateScreenAndEverythingUndoneInRev
 }
 
 TEST_F(TerminalSessionTest, TextModeIsWrittenAtTheCursorAndTheReportStaysOnTheMainScreen) {
-    display_->start(state);
+    display_->start(state, DisplayStart{true});
     answer("\x1b[?62c");
     sent();
     display_->textWritten(state, {false, "Tolvek", true, 0x07});
@@ -110,12 +112,12 @@ TEST_F(TerminalSessionTest, TextModeIsWrittenAtTheCursorAndTheReportStaysOnTheMa
     display_->showReport("\r\nIllegal function call\r\n");
     const std::string report = sent();
     EXPECT_LT(at(report, "\x1b[?1049l"), at(report, "Illegal function call"));
-    display_->finish(state, true);
+    display_->finish(state, DisplayFinish{true, false});
     EXPECT_EQ(sent().find("\x1b[?1049l"), std::string::npos) << "left the main screen twice";
 }
 
 TEST_F(TerminalSessionTest, KeysOneAPollInTheOrderTyped) {
-    display_->start(state);
+    display_->start(state, DisplayStart{true});
     answer("\x1b[?62cab\x1b[A");
     sent();
     auto k = display_->takeKeystroke(50'000'000);
@@ -129,7 +131,9 @@ TEST_F(TerminalSessionTest, KeysOneAPollInTheOrderTyped) {
     EXPECT_EQ(k->character, 0);
     EXPECT_EQ(k->extended, 72);  // Up
     EXPECT_FALSE(display_->takeKeystroke(0));
-    display_->finish(state, false);
+    display_->finish(state, DisplayFinish{false, false});
 }
 
 }  // namespace
+
+}  // namespace starfield

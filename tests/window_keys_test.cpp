@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/display/window/key_mapping.h"
-#include "console/keyboard.h"
+#include "display/window/key_mapping.h"
+#include "services/keyboard.h"
 
+namespace starfield {
 namespace {
 
 SDL_Event keyEvent(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
@@ -83,10 +84,12 @@ const std::vector<Case> kCases = {
     {"Caps Lock too", {SDLK_n, SDL_SCANCODE_N, KMOD_CAPS, "N"}, {"N"}},
     {"a bracket", {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, kNone, "["}, {"["}},
     {"the layout decides the character",
-     {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, kNone, "\xc3\xb6"}, {s({148})}},
+     {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, kNone, "\xc3\xb6"},
+     {s({148})}},
     {"AltGr types its character", {SDLK_q, SDL_SCANCODE_Q, KMOD_MODE, "@"}, {"@"}},
     {"a character outside code page 437 is dropped",
-     {SDLK_e, SDL_SCANCODE_E, KMOD_MODE, "\xe2\x82\xac"}, {}},
+     {SDLK_e, SDL_SCANCODE_E, KMOD_MODE, "\xe2\x82\xac"},
+     {}},
     {"code 253 is consumed", {SDLK_2, SDL_SCANCODE_2, KMOD_MODE, "\xc2\xb2"}, {""}},
     {"Enter", {SDLK_RETURN, SDL_SCANCODE_RETURN, kNone, nullptr}, {"\r"}},
     {"keypad Enter", {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, kNone, nullptr}, {"\r"}},
@@ -137,17 +140,20 @@ const std::vector<Case> kCases = {
     {"Ctrl+PgUp", {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, kCtrl, nullptr}, {s({0, 132})}},
     {"Ctrl+Up is not delivered", {SDLK_UP, SDL_SCANCODE_UP, kCtrl, nullptr}, {""}},
     {"Alt+Del is not delivered", {SDLK_DELETE, SDL_SCANCODE_DELETE, kAlt, nullptr}, {""}},
-    {"keypad 8 without Num Lock is Up", {SDLK_KP_8, SDL_SCANCODE_KP_8, kNone, nullptr},
+    {"keypad 8 without Num Lock is Up",
+     {SDLK_KP_8, SDL_SCANCODE_KP_8, kNone, nullptr},
      {s({0, 72})}},
     {"keypad 8 with Num Lock types 8", {SDLK_KP_8, SDL_SCANCODE_KP_8, kNum, "8"}, {"8"}},
-    {"keypad 1 with Num Lock and Shift is End", {SDLK_KP_1, SDL_SCANCODE_KP_1, kNum | kShift,
-     nullptr}, {s({0, 79})}},
+    {"keypad 1 with Num Lock and Shift is End",
+     {SDLK_KP_1, SDL_SCANCODE_KP_1, kNum | kShift, nullptr},
+     {s({0, 79})}},
     {"keypad minus", {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, kNone, "-"}, {"-"}},
     {"Alt+keypad minus", {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, kAlt, "-"}, {""}},
     {"a key the PC keyboard lacks", {SDLK_MENU, SDL_SCANCODE_MENU, kNone, nullptr}, {""}},
     {"Shift alone is no keystroke", {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, kShift, nullptr}, {}},
-    {"Num Lock alone is no keystroke", {SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, kNum,
-     nullptr}, {}},
+    {"Num Lock alone is no keystroke",
+     {SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, kNum, nullptr},
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTable, ::testing::ValuesIn(kCases));
@@ -203,4 +209,6 @@ TEST(WindowKeys, CodePage437CoversItsUpperHalfOnce) {
 }
 
 }  // namespace
+
+}  // namespace starfield
 #endif

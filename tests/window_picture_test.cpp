@@ -5,8 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "console/display/window/picture.h"
+#include "display/window/picture.h"
 
+namespace starfield {
 namespace {
 
 struct LetterboxCase {
@@ -17,16 +18,16 @@ struct LetterboxCase {
 TEST(WindowPicture, LetterboxIsTheLargestCentred4To3) {
     const LetterboxCase cases[] = {
         {640, 480, {0, 0, 640, 480}},
-        {1000, 500, {167, 0, 666, 500}},   // wide: bars left and right
-        {800, 1000, {0, 200, 800, 600}},   // tall: bars above and below
-        {321, 240, {0, 0, 320, 240}},      // the odd column stays black
+        {1000, 500, {167, 0, 666, 500}},  // wide: bars left and right
+        {800, 1000, {0, 200, 800, 600}},  // tall: bars above and below
+        {321, 240, {0, 0, 320, 240}},     // the odd column stays black
         {1, 1, {0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
         const PictureRect r = letterbox(c.width, c.height);
-        EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
-                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width,
-                                    c.expected.height}))
+        EXPECT_EQ(
+            (std::vector<int>{r.x, r.y, r.width, r.height}),
+            (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
             << c.width << " x " << c.height;
     }
 }
@@ -71,9 +72,9 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
     d->pixels[3] = 200;
     auto out = render(*d);
     ASSERT_EQ(out.size(), 320u * 200u);
-    EXPECT_EQ((std::vector<std::uint32_t>(out.begin(), out.begin() + 5)),
-              (std::vector<std::uint32_t>{0xFFAAAAAA, 0xFF555555, 0xFFFFFFFF, 0xFFFF0055,
-                                          0xFF000000}));
+    EXPECT_EQ(
+        (std::vector<std::uint32_t>(out.begin(), out.begin() + 5)),
+        (std::vector<std::uint32_t>{0xFFAAAAAA, 0xFF555555, 0xFFFFFFFF, 0xFFFF0055, 0xFF000000}));
     // Mode 12 has four bit planes: a pixel byte 0x1F shows colour 15.
     switchMode(*d, kMode12);
     d->pixels[640 * 479 + 639] = 0x1F;
@@ -83,4 +84,6 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
 }
 
 }  // namespace
+
+}  // namespace starfield
 #endif

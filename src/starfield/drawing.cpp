@@ -1,5 +1,7 @@
-#include "console/screen.h"
+#include "services/screen.h"
 #include "starfield/star_field.h"
+
+namespace starfield {
 
 void drawStarField(std::int16_t nearColour, std::int16_t middleColour, std::int16_t farColour) {
     const StarField& f = starField;
@@ -9,3 +11,5 @@ void drawStarField(std::int16_t nearColour, std::int16_t middleColour, std::int1
         plotPixel(f.farLayer.x[i], f.farLayer.y[i], farColour);
     }
 }
+
+}  // namespace starfield

@@ -1,5 +1,7 @@
 #include "starfield/star_field.h"
 
+namespace starfield {
+
 namespace {
 
 // One column left; off the left edge the star re-enters at 319 in a new row.
@@ -26,3 +28,5 @@ void advanceStars() {
     }
     if (f.farCounter == 3) f.farCounter = 0;
 }
+
+}  // namespace starfield

@@ -1,8 +1,10 @@
 #include <cmath>
 
-#include "console/random.h"
-#include "console/screen.h"
+#include "services/random.h"
+#include "services/screen.h"
 #include "starfield/star_field.h"
+
+namespace starfield {
 
 StarField starField;
 
@@ -32,3 +34,5 @@ void placeStars() {
     }
     setScreenMode(13);
 }
+
+}  // namespace starfield

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace starfield {
+
 constexpr int kStarsPerLayer = 100;
 
 // Stars are numbered 1..100; index 0 of each sequence is unused.
@@ -13,9 +15,9 @@ struct StarLayer {
 };
 
 struct StarField {
-    StarLayer nearLayer;    // moves every step, drawn in 15
-    StarLayer middleLayer;  // every second step, drawn in 7
-    StarLayer farLayer;     // every third step, drawn in 8
+    StarLayer nearLayer;            // moves every step, drawn in 15
+    StarLayer middleLayer;          // every second step, drawn in 7
+    StarLayer farLayer;             // every third step, drawn in 8
     std::int16_t middleToggle = 0;  // 0 or 1
     std::int16_t farCounter = 0;    // 0..2 between steps
 };
@@ -35,3 +37,5 @@ void drawStarField(std::int16_t nearColour, std::int16_t middleColour, std::int1
 // One parallax step: near every step, middle every second, far every third;
 // a star that leaves at the left comes back at column 319 in a new row.
 void advanceStars();
+
+}  // namespace starfield

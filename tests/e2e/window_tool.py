@@ -17,7 +17,7 @@ from Xlib import X, Xatom, display as xdisplay
 from Xlib.protocol import event
 
 BLACK, WHITE, LIGHT, DARK = (0, 0, 0), (255, 255, 255), (170, 170, 170), (85, 85, 85)
-FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'src', 'console',
+FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'src', 'machine',
                      'vga_fonts.cpp')
 TITLE = ["Tolvek's Starfield (Oh joy!)",
          "----------------------------------------------------",

@@ -1,0 +1,315 @@
+#include "display/terminal/render/cell_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+
+namespace starfield {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 16> kQuadrants{0x20,   0x2598, 0x259D, 0x2580, 0x2596, 0x258C,
+                                                   0x259E, 0x259B, 0x2597, 0x259A, 0x2590, 0x259C,
+                                                   0x2584, 0x2599, 0x259F, 0x2588};
+
+// Braille dot bits for sub-pixel y * 2 + x.
+constexpr std::array<std::uint8_t, 8> kBrailleDots{0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
+
+std::uint32_t sextantGlyph(unsigned pattern) {
+    if (pattern == 21) return 0x258C;  // left half
+    if (pattern == 42) return 0x2590;  // right half
+    if (pattern == 63) return 0x2588;
+    return 0x1FB00 + pattern - 1 - (pattern > 21 ? 1 : 0) - (pattern > 42 ? 1 : 0);
+}
+
+int utf8Length(std::uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+int numberLength(int value) {
+    int digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
+
+void appendSequence(std::string& out, int n, char final, bool omitOne) {
+    out += "\x1b[";
+    if (!(omitOne && n == 1)) appendNumber(out, n);
+    out += final;
+}
+
+// Bytes of the relative horizontal step within a row, and of the absolute
+// one (CHA); a step to the first column is a carriage return.
+int relativeColumnBytes(int from, int to) {
+    return 3 + (std::abs(to - from) == 1 ? 0 : numberLength(std::abs(to - from)));
+}
+int absoluteColumnBytes(int to) { return 3 + (to == 0 ? 0 : numberLength(to + 1)); }
+
+int columnMoveBytes(int from, int to) {
+    if (from == to) return 0;
+    if (to == 0) return 1;
+    return std::min(relativeColumnBytes(from, to), absoluteColumnBytes(to));
+}
+
+void appendColumnMove(std::string& out, int from, int to) {
+    if (from == to) return;
+    if (to == 0) {
+        out += '\r';
+    } else if (relativeColumnBytes(from, to) <= absoluteColumnBytes(to)) {
+        appendSequence(out, std::abs(to - from), to > from ? 'C' : 'D', true);
+    } else {
+        appendSequence(out, to + 1, 'G', true);
+    }
+}
+
+// One row up or down is a reverse index or an index (never past the last row).
+int rowMoveBytes(int from, int to) {
+    if (from == to) return 0;
+    if (std::abs(to - from) == 1) return 2;
+    return 3 + numberLength(std::abs(to - from));
+}
+
+void appendRowMove(std::string& out, int from, int to) {
+    if (from == to) return;
+    if (to == from + 1) {
+        out +=
+            "\x1b"
+            "D";
+    } else if (to == from - 1) {
+        out +=
+            "\x1b"
+            "M";
+    } else {
+        appendSequence(out, std::abs(to - from), to > from ? 'B' : 'A', true);
+    }
+}
+
+int absoluteMoveBytes(int toRow, int toColumn) {
+    if (toRow == 0 && toColumn == 0) return 3;
+    return 3 + numberLength(toRow + 1) + (toColumn != 0 ? 1 + numberLength(toColumn + 1) : 0);
+}
+
+bool relativeIsShorter(int fromRow, int fromColumn, int toRow, int toColumn) {
+    return fromRow >= 0 && rowMoveBytes(fromRow, toRow) + columnMoveBytes(fromColumn, toColumn) <
+                               absoluteMoveBytes(toRow, toColumn);
+}
+
+}  // namespace
+
+void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, int toColumn) {
+    if (relativeIsShorter(fromRow, fromColumn, toRow, toColumn)) {
+        appendRowMove(out, fromRow, toRow);
+        appendColumnMove(out, fromColumn, toColumn);
+        return;
+    }
+    out += "\x1b[";
+    if (toRow != 0 || toColumn != 0) {
+        appendNumber(out, toRow + 1);
+        if (toColumn != 0) {
+            out += ';';
+            appendNumber(out, toColumn + 1);
+        }
+    }
+    out += 'H';
+}
+
+int cursorMoveBytes(int fromRow, int fromColumn, int toRow, int toColumn) {
+    if (relativeIsShorter(fromRow, fromColumn, toRow, toColumn)) {
+        return rowMoveBytes(fromRow, toRow) + columnMoveBytes(fromColumn, toColumn);
+    }
+    return absoluteMoveBytes(toRow, toColumn);
+}
+
+namespace {
+
+void appendMove(std::string& out, const TerminalScreen& s, int toRow, int toColumn) {
+    appendCursorMove(out, s.cursorRow, s.cursorColumn, toRow, toColumn);
+}
+
+int moveLength(const TerminalScreen& s, int toRow, int toColumn) {
+    return cursorMoveBytes(s.cursorRow, s.cursorColumn, toRow, toColumn);
+}
+
+bool fitsColours(const TerminalCell& cell, const TerminalScreen& s) {
+    return cell.background == s.background &&
+           (cell.foreground == kNoColour || cell.foreground == s.foreground);
+}
+
+void appendColours(std::string& out, const TerminalCell& cell, ColourDepth depth,
+                   TerminalScreen& s) {
+    const bool foreground = cell.foreground != kNoColour && cell.foreground != s.foreground;
+    const bool background = cell.background != s.background;
+    if (!foreground && !background) return;
+    out += "\x1b[";
+    if (foreground) {
+        appendColourParameters(out, cell.foreground, depth, false);
+        s.foreground = cell.foreground;
+        if (background) out += ';';
+    }
+    if (background) {
+        appendColourParameters(out, cell.background, depth, true);
+        s.background = cell.background;
+    }
+    out += 'm';
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::uint32_t cellGlyph(CellMode mode, unsigned pattern) {
+    switch (mode) {
+        case CellMode::blocks: return 0x20;
+        case CellMode::halfBlocks: return pattern == 1 ? 0x2580 : 0x2584;
+        case CellMode::quadrants: return kQuadrants[pattern & 15];
+        case CellMode::sextants: return sextantGlyph(pattern & 63);
+        case CellMode::braille: {
+            unsigned dots = 0;
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if (pattern & (1u << bit)) dots |= kBrailleDots[bit];
+            }
+            return 0x2800 + dots;
+        }
+        case CellMode::automatic: break;
+    }
+    return 0x20;
+}
+
+TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
+                       const PaletteMap& palette, int row, int column) {
+    const int sw = layout.subWidth;
+    const int sh = layout.subHeight;
+    const int gridWidth = layout.gridWidth();
+    const unsigned full = (1u << (sw * sh)) - 1;
+    std::array<std::uint8_t, 8> sub{};
+    int n = 0;
+    std::uint8_t darkest = 0;
+    std::uint8_t brightest = 0;
+    for (int y = 0; y < sh; ++y) {
+        const std::uint8_t* line =
+            grid.data() + static_cast<std::size_t>(row * sh + y) * gridWidth + column * sw;
+        for (int x = 0; x < sw; ++x) {
+            const std::uint8_t p = line[x];
+            sub[static_cast<std::size_t>(n)] = p;
+            if (n == 0 || palette.key[p] < palette.key[darkest]) darkest = p;
+            if (n == 0 || palette.key[p] > palette.key[brightest]) brightest = p;
+            ++n;
+        }
+    }
+    // The darkest colour is the background; everything brighter is lit
+    // and shows in the brightest colour of the cell.
+    const TerminalColour back = palette.colour[darkest];
+    const TerminalColour front = palette.colour[brightest];
+    unsigned pattern = 0;
+    for (int i = 0; i < n; ++i) {
+        if (palette.colour[sub[static_cast<std::size_t>(i)]] != back) pattern |= 1u << i;
+    }
+    if (pattern == 0 || front == back) return {0x20, kNoColour, back};
+    if (layout.cellMode == CellMode::blocks || pattern == full) return {0x20, kNoColour, front};
+    return {cellGlyph(layout.cellMode, pattern), front, back};
+}
+
+bool overlaidCell(const PlacedCharacter& placed, const PictureLayout& layout, int& row,
+                  int& column) {
+    row = placed.row - layout.top;
+    column = placed.column - layout.left;
+    return row >= 0 && row < layout.rows && column >= 0 && column < layout.columns;
+}
+
+void placeOverlay(const TextOverlay& overlay, const PictureLayout& layout,
+                  const PaletteMap& palette, std::vector<TerminalCell>& cells) {
+    const TerminalColour black = palette.colour[0];
+    for (const PlacedCharacter& placed : overlay.characters) {
+        int row = 0;
+        int column = 0;
+        if (!overlaidCell(placed, layout, row, column)) continue;
+        TerminalCell& cell = cells[static_cast<std::size_t>(row) * layout.columns + column];
+        cell = placed.character == ' ' ? TerminalCell{0x20, kNoColour, black}
+                                       : TerminalCell{static_cast<std::uint8_t>(placed.character),
+                                                      palette.colour[placed.colour], black};
+    }
+}
+
+void buildCells(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
+                const PaletteMap& palette, const TextOverlay& overlay,
+                std::vector<TerminalCell>& cells) {
+    cells.resize(static_cast<std::size_t>(layout.columns) * layout.rows);
+    for (int row = 0; row < layout.rows; ++row) {
+        for (int column = 0; column < layout.columns; ++column) {
+            cells[static_cast<std::size_t>(row) * layout.columns + column] =
+                buildCell(grid, layout, palette, row, column);
+        }
+    }
+    placeOverlay(overlay, layout, palette, cells);
+}
+
+void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout& layout,
+                     const ChangedBlocks& changed, int terminalColumns, ColourDepth depth,
+                     TerminalScreen& screen, std::string& out) {
+    screen.cells.resize(cells.size());
+    for (int row = 0; row < layout.rows; ++row) {
+        const std::size_t base = static_cast<std::size_t>(row) * layout.columns;
+        const int terminalRow = layout.top + row;
+        const std::uint8_t* marked = changed.marked.data() + base;
+        const int end = changed.last[static_cast<std::size_t>(row)];
+        for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end; ++column) {
+            if (!marked[column]) continue;
+            const TerminalCell& want = cells[base + column];
+            if (want == screen.cells[base + column]) continue;
+            const int terminalColumn = layout.left + column;
+            // A short gap of cells that need no colour change is cheaper to
+            // write again than to step over.
+            if (screen.cursorRow == terminalRow && terminalColumn > screen.cursorColumn &&
+                terminalColumn - screen.cursorColumn <= 3) {
+                int bytes = 0;
+                bool fits = true;
+                for (int c = screen.cursorColumn; c < terminalColumn && fits; ++c) {
+                    const TerminalCell& gap = cells[base + (c - layout.left)];
+                    fits =
+                        fitsColours(gap, screen) && gap == screen.cells[base + (c - layout.left)];
+                    bytes += utf8Length(gap.glyph);
+                }
+                if (fits && bytes <= moveLength(screen, terminalRow, terminalColumn)) {
+                    for (int c = screen.cursorColumn; c < terminalColumn; ++c) {
+                        appendUtf8(out, cells[base + (c - layout.left)].glyph);
+                    }
+                    screen.cursorColumn = terminalColumn;
+                }
+            }
+            if (screen.cursorRow != terminalRow || screen.cursorColumn != terminalColumn) {
+                appendMove(out, screen, terminalRow, terminalColumn);
+            }
+            appendColours(out, want, depth, screen);
+            appendUtf8(out, want.glyph);
+            screen.cells[base + column] = want;
+            screen.cursorRow = terminalRow;
+            screen.cursorColumn = terminalColumn + 1;
+            // Writing the last column leaves a wrap pending: the cursor is not
+            // where the next column would be.
+            if (screen.cursorColumn >= terminalColumns) screen.cursorRow = screen.cursorColumn = -1;
+        }
+    }
+}
+
+}  // namespace starfield

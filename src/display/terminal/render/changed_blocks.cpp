@@ -1,0 +1,137 @@
+#include "display/terminal/render/changed_blocks.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace starfield {
+
+namespace {
+
+// The bits of the byte at `offset` of a word read from memory.
+std::uint64_t byteMask(std::size_t offset) {
+    const std::size_t shift = std::endian::native == std::endian::little ? offset : 7 - offset;
+    return std::uint64_t{0xFF} << (8 * shift);
+}
+
+// The offset of the first differing byte of a word of differing bits.
+std::size_t firstDifferingByte(std::uint64_t difference) {
+    return static_cast<std::size_t>(std::endian::native == std::endian::little
+                                        ? std::countr_zero(difference) / 8
+                                        : std::countl_zero(difference) / 8);
+}
+
+}  // namespace
+
+void ChangedBlocks::prepare(const Resampling& r, int bw, int bh) {
+    blockWidth = bw;
+    blockHeight = bh;
+    columns = (r.gridWidth + bw - 1) / bw;
+    rows = (r.gridHeight + bh - 1) / bh;
+    sourceWidth_ = r.sourceWidth;
+    sourceHeight_ = r.sourceHeight;
+    columnFirst_.resize(r.firstColumn.size());
+    columnLast_.resize(r.firstColumn.size());
+    for (std::size_t x = 0; x < r.firstColumn.size(); ++x) {
+        columnFirst_[x] = r.firstColumn[x] / bw;
+        columnLast_[x] = r.lastColumn[x] / bw;
+    }
+    rowFirst_.resize(r.firstRow.size());
+    rowLast_.resize(r.firstRow.size());
+    for (std::size_t y = 0; y < r.firstRow.size(); ++y) {
+        rowFirst_[y] = r.firstRow[y] / bh;
+        rowLast_[y] = r.lastRow[y] / bh;
+    }
+    marked.assign(static_cast<std::size_t>(columns) * rows, 0);
+    first.assign(static_cast<std::size_t>(rows), 0);
+    last.assign(static_cast<std::size_t>(rows), -1);
+    last_.clear();
+    markAll();
+}
+
+void ChangedBlocks::mark(int row, int column) {
+    marked[static_cast<std::size_t>(row) * columns + column] = 1;
+    int& f = first[static_cast<std::size_t>(row)];
+    int& l = last[static_cast<std::size_t>(row)];
+    if (f > l) {
+        f = l = column;
+    } else {
+        f = std::min(f, column);
+        l = std::max(l, column);
+    }
+}
+
+void ChangedBlocks::markAll() {
+    std::fill(marked.begin(), marked.end(), 1);
+    std::fill(first.begin(), first.end(), 0);
+    std::fill(last.begin(), last.end(), columns - 1);
+}
+
+void ChangedBlocks::clear() {
+    for (int row = 0; row < rows; ++row) {
+        int& f = first[static_cast<std::size_t>(row)];
+        int& l = last[static_cast<std::size_t>(row)];
+        if (f <= l) {
+            std::memset(marked.data() + static_cast<std::size_t>(row) * columns + f, 0,
+                        static_cast<std::size_t>(l - f + 1));
+        }
+        f = 0;
+        l = -1;
+    }
+}
+
+void ChangedBlocks::keepSource(const std::uint8_t* source) {
+    last_.assign(source, source + static_cast<std::size_t>(sourceWidth_) * sourceHeight_);
+}
+
+bool ChangedBlocks::markSourceChanges(const std::uint8_t* source) {
+    changedPixels.clear();
+    if (last_.empty()) {
+        markAll();
+        keepSource(source);
+        return false;
+    }
+    const std::size_t width = static_cast<std::size_t>(sourceWidth_);
+    for (int y = 0; y < sourceHeight_; ++y) {
+        const std::uint8_t* now = source + static_cast<std::size_t>(y) * width;
+        std::uint8_t* before = last_.data() + static_cast<std::size_t>(y) * width;
+        // Few pixels change: skip equal runs of 32, then compare eight at a
+        // time and find the changed ones in a word by its differing bits.
+        for (std::size_t word = 0; word < width; word += 8) {
+            if (word % 32 == 0 && word + 32 <= width &&
+                std::memcmp(now + word, before + word, 32) == 0) {
+                word += 24;
+                continue;
+            }
+            std::uint64_t difference = 0;
+            if (word + 8 <= width) {
+                std::uint64_t a;
+                std::uint64_t b;
+                std::memcpy(&a, now + word, sizeof a);
+                std::memcpy(&b, before + word, sizeof b);
+                difference = a ^ b;
+                if (difference == 0) continue;
+            } else {
+                for (std::size_t x = word; x < width; ++x) {
+                    if (now[x] != before[x]) difference |= byteMask(x - word);
+                }
+            }
+            std::memcpy(before + word, now + word, std::min<std::size_t>(8, width - word));
+            while (difference != 0) {
+                const std::size_t byte = firstDifferingByte(difference);
+                difference &= ~byteMask(byte);
+                const std::size_t x = word + byte;
+                changedPixels.push_back(y * sourceWidth_ + static_cast<int>(x));
+                for (int row = rowFirst_[static_cast<std::size_t>(y)];
+                     row <= rowLast_[static_cast<std::size_t>(y)]; ++row) {
+                    for (int column = columnFirst_[x]; column <= columnLast_[x]; ++column) {
+                        mark(row, column);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace starfield

@@ -1,0 +1,50 @@
+#pragma once
+// Which blocks of the resampled grid need making again: those that a source
+// pixel changed since the last picture reaches. A block is a terminal cell
+// (its sub-pixels, or its pixels in an image), so a picture where a few
+// hundred of the 64000 pixels change rebuilds a few hundred cells.
+#include <cstdint>
+#include <vector>
+
+#include "display/terminal/render/resampling.h"
+
+namespace starfield {
+
+struct ChangedBlocks {
+    int columns = 0;  // blocks a row
+    int rows = 0;
+    int blockWidth = 1;  // grid pixels a block
+    int blockHeight = 1;
+    std::vector<std::uint8_t> marked;  // row by row
+    // The marked columns [first, last] of each row; first > last: none.
+    std::vector<int> first, last;
+    // The source pixels that markSourceChanges found changed, y * width + x.
+    std::vector<int> changedPixels;
+
+    // Blocks of blockWidth x blockHeight over the resampling's grid; all marked.
+    void prepare(const Resampling& resampling, int blockWidth, int blockHeight);
+
+    void mark(int row, int column);
+    void markAll();
+    void clear();
+    bool isMarked(int row, int column) const {
+        return marked[static_cast<std::size_t>(row) * columns + column] != 0;
+    }
+
+    // Marks the blocks that the pixels where `source` differs from the
+    // last picture's reach, lists those pixels, and keeps `source` as the
+    // last picture. False when there was no last picture: then everything
+    // is marked and no pixel listed.
+    bool markSourceChanges(const std::uint8_t* source);
+    // Keeps `source` as the last picture.
+    void keepSource(const std::uint8_t* source);
+
+private:
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+    // The block columns [first, last] that each source column reaches, and likewise rows.
+    std::vector<int> columnFirst_, columnLast_, rowFirst_, rowLast_;
+    std::vector<std::uint8_t> last_;  // the last picture's source; empty: none
+};
+
+}  // namespace starfield

@@ -1,0 +1,36 @@
+#pragma once
+// Resamples the indexed screen to another grid so that no lit pixel
+// vanishes: a target pixel that covers several source pixels takes the
+// brightest of them, and when the grid is finer every source pixel covers
+// the target pixels nearest to it.
+#include <cstdint>
+#include <vector>
+
+#include "display/terminal/render/terminal_colours.h"
+
+namespace starfield {
+
+struct Resampling {
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    int gridWidth = 0;
+    int gridHeight = 0;
+    // The target columns [first, last] of each source column, and likewise rows.
+    std::vector<int> firstColumn, lastColumn, firstRow, lastRow;
+    // The other way: the source columns [first, last] of each target column,
+    // and likewise rows.
+    std::vector<int> firstSourceColumn, lastSourceColumn, firstSourceRow, lastSourceRow;
+
+    void prepare(int sourceWidth, int sourceHeight, int gridWidth, int gridHeight);
+
+    // grid gets gridWidth x gridHeight palette indices.
+    void run(const std::uint8_t* source, const PaletteMap& palette,
+             std::vector<std::uint8_t>& grid) const;
+
+    // Works out the target rectangle [left, right] x [top, bottom] of a grid
+    // that run made again from its source pixels; true when any changed.
+    bool refresh(const std::uint8_t* source, const PaletteMap& palette,
+                 std::vector<std::uint8_t>& grid, int left, int top, int right, int bottom) const;
+};
+
+}  // namespace starfield

@@ -1,0 +1,94 @@
+#pragma once
+// The terminal display: text mode is the terminal's own screen, written at
+// its cursor; the graphics modes show on its alternate screen through the
+// picture renderer; keys come through the key decoder. Every change to the
+// terminal is registered with its undo, and every way out of the run, the
+// signals included, goes through finish, which undoes them all.
+#include <memory>
+#include <string>
+
+#include "display/terminal/key_decoder.h"
+#include "display/terminal/render/picture_renderer.h"
+#include "display/terminal/terminal_changes.h"
+#include "display/terminal/terminal_choice.h"
+#include "display/terminal/terminal_probe.h"
+#include "host/display_backend.h"
+
+namespace starfield {
+
+class TerminalDisplay final : public DisplayBackend, public KeySource, private TerminalPort {
+public:
+    // With keysOnly nothing is shown (the display "none" with a terminal's
+    // keys): the terminal only gets raw input, and time stays virtual.
+    TerminalDisplay(TerminalFds fds, bool keysOnly);
+    ~TerminalDisplay() override;
+
+    // How long start-up waits at most for the terminal's answers before the
+    // first picture is laid out.
+    static constexpr std::int64_t kReplyWaitNs = 20'000'000;
+
+    const char* name() const override { return keysOnly_ ? "none" : "terminal"; }
+    // Shown nowhere, the text of "none" still goes onto its (recorded)
+    // screen when standard output is a terminal, as with every display.
+    bool showsOnStandardOutput() const override { return keysOnly_ || fds_.outputIsStandardOutput; }
+    bool realTime() const override { return !keysOnly_; }
+    void start(const DisplayState& display, const DisplayStart& how) override;
+    void modeChanged(const DisplayState& display) override;
+    void textWritten(const DisplayState& display, const TextWrite& write) override;
+    void present(const DisplayState& display, std::int64_t atNs) override;
+    void waitUntil(std::int64_t monotonicDeadlineNs) override;
+    KeySource* keys() override { return fds_.input >= 0 ? this : nullptr; }
+    void showReport(std::string_view text) override;
+    void finish(const DisplayState& display, const DisplayFinish& how) override;
+    std::uint64_t bytesWritten() const override { return bytesWritten_; }
+
+    std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override;
+    void discardTypeAhead() override;
+    void waitForKeystroke() override;
+
+private:
+    void send(std::string_view bytes) override;
+    void setLineSettings(int fd, const termios& settings) override;
+
+    // Reads what the terminal sent, without waiting.
+    void readInput();
+    // Waits for input or a signal until the deadline (-1: no deadline);
+    // true when the terminal has sent something (or hung up).
+    bool waitForInput(std::int64_t deadlineNs);
+    // Acts on the signals that came; an ending one, and a lost terminal, are
+    // left to the run's end.
+    void serveSignals();
+    void suspend();
+    void layOutAgain();
+    void updateCapabilities();
+    void waitForReplies(std::int64_t deadlineNs);
+    void drawWhole();
+    void leaveGraphics();
+    void publishRestore();
+
+    TerminalFds fds_;
+    bool keysOnly_;
+    bool started_ = false;
+    bool finished_ = false;
+    int lostErrno_ = 0;  // why writing to the terminal failed
+    std::uint64_t bytesWritten_ = 0;
+    TerminalChanges changes_;
+    TerminalChanges::Id lineSettings_ = 0;
+    TerminalChanges::Id alternateScreen_ = 0;
+    termios found_{};
+    termios raw_{};
+    TerminalKeyDecoder decoder_;
+    PictureRenderer renderer_;
+    TerminalEnvironment environment_;
+    TerminalCapabilities capabilities_;
+    bool queried_ = false;
+    bool answersComplete_ = false;  // the primary attributes came
+    std::int64_t queriedAtNs_ = 0;
+    bool graphicsShown_ = false;
+    bool wholeNext_ = true;
+    int lastAttribute_ = -1;
+    const DisplayState* display_ = nullptr;
+    std::string out_;
+};
+
+}  // namespace starfield

@@ -1,0 +1,49 @@
+#pragma once
+// What the terminal can do: the queries sent to it at start-up, and the
+// decision from its answers, or, where it did not answer, from what the
+// environment says about it.
+#include <optional>
+#include <string>
+
+#include "display/terminal/key_decoder.h"
+#include "display/terminal/render/picture_renderer.h"
+
+namespace starfield {
+
+// The environment variables that name the terminal.
+struct TerminalEnvironment {
+    std::string term;          // TERM
+    std::string colorTerm;     // COLORTERM
+    std::string termProgram;   // TERM_PROGRAM
+    bool kittyWindow = false;  // KITTY_WINDOW_ID is set
+    bool vte = false;          // VTE_VERSION is set
+    bool tmux = false;         // TMUX is set
+    std::string locale;        // LC_ALL, else LC_CTYPE, else LANG
+
+    static TerminalEnvironment fromProcess();
+};
+
+// The size as the terminal driver reports it (pixels 0 when unknown).
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+    int widthPx = 0;
+    int heightPx = 0;
+};
+
+// The Linux console shows the queries it does not know as text: it gets
+// only the primary attributes query.
+bool queriesAreSafe(const TerminalEnvironment& environment);
+
+// The queries, in the order sent: kitty graphics, cell and text-area size,
+// synchronized output, and last the primary attributes, which every
+// terminal answers, so that its answer closes the others.
+std::string capabilityQueries(const TerminalEnvironment& environment);
+
+// The capabilities from the answers so far (all of them once the primary
+// attributes have come), else from the environment.
+TerminalCapabilities decideCapabilities(const TerminalReplies& replies,
+                                        const TerminalEnvironment& environment,
+                                        const TerminalSize& size);
+
+}  // namespace starfield

@@ -1,0 +1,80 @@
+#include "host/console.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "host/signals.h"
+
+namespace starfield {
+
+Console theConsole;
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void DisplayBackend::waitUntil(std::int64_t monotonicDeadlineNs) {
+    timespec deadline{static_cast<time_t>(monotonicDeadlineNs / 1'000'000'000),
+                      static_cast<long>(monotonicDeadlineNs % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        if (runEnding()) return;
+    }
+}
+
+bool DisplayBackend::runEnding() const { return endingSeen_ || pendingEndingSignal() != 0; }
+
+void DisplayBackend::showReport(std::string_view text) { writeStandardOutput(text); }
+
+void startConsole(ConsoleSetup setup) {
+    Console& c = console();
+    c = Console{};
+    c.backend = std::move(setup.backend);
+    c.sinks = std::move(setup.sinks);
+    c.commandLine = std::move(setup.commandLine);
+    c.fixedTimeOfDay = setup.fixedTimeOfDay;
+    c.printStats = setup.printStats;
+    c.standardInputFd = setup.standardInputFd;
+    c.standardOutputFd = setup.standardOutputFd;
+    c.keysFromDisplay = isatty(c.standardInputFd) == 1;
+    c.textOnDisplay = isatty(c.standardOutputFd) == 1 && c.backend->showsOnStandardOutput();
+    c.clock.realTime = c.backend->realTime();
+    c.clock.periodNs = std::llround(1e9 / setup.refreshHz);
+    c.clock.unitNs = setup.unitMs ? std::llround(*setup.unitMs * 1e6) : c.clock.periodNs;
+    c.clock.originNs = monotonicNs();
+    // Every display ends on a signal through the one way out, so that the
+    // recorders finish and the screen is handed back.
+    installSignalHandlers(false);
+    takeOverScreen(c.display, c.backend->startScreen());
+    c.backend->start(c.display, DisplayStart{c.keysFromDisplay});
+}
+
+std::int64_t displayNowNs() {
+    const DisplayClock& clock = console().clock;
+    return clock.realTime ? monotonicNs() - clock.originNs : clock.virtualNs;
+}
+
+std::int64_t nextRefreshNs() {
+    const DisplayClock& clock = console().clock;
+    return (displayNowNs() / clock.periodNs + 1) * clock.periodNs;
+}
+
+void writeStandardOutput(std::string_view bytes) {
+    Console& c = console();
+    if (c.standardOutputCapture) {
+        c.standardOutputCapture->append(bytes);
+        return;
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = write(c.standardOutputFd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a closed output loses the text; the run goes on
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace starfield

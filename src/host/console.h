@@ -1,0 +1,82 @@
+#pragma once
+// The console: everything the program takes from the machine, owned in one
+// place for the whole run. The program's logic never touches this directly;
+// it calls the services (screen.h, keyboard.h, random.h, clock.h,
+// command_tail.h, run_end.h), which work on it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/display_backend.h"
+#include "host/picture_sink.h"
+#include "host/run_stats.h"
+#include "machine/display_state.h"
+
+namespace starfield {
+
+// The display clock: refreshes at fixed times, and the delay unit.
+struct DisplayClock {
+    bool realTime = false;
+    std::int64_t periodNs = 1'000'000'000 / 70;
+    std::int64_t unitNs = 1'000'000'000 / 70;
+    std::int64_t originNs = 0;   // CLOCK_MONOTONIC at start (real time)
+    std::int64_t virtualNs = 0;  // the time itself (virtual time)
+};
+
+struct Console {
+    DisplayState display;
+    std::uint32_t randomState = 327680;  // 24 bits
+    bool keysFromDisplay = false;
+    bool textOnDisplay = false;
+    bool enhancedKeyboard = true;
+    std::unique_ptr<DisplayBackend> backend;
+    std::vector<std::unique_ptr<PictureSink>> sinks;
+    DisplayClock clock;
+    RunStats stats;
+    bool printStats = false;
+    // The command line's arguments after the options, joined by blanks.
+    std::string commandLine;
+    // A fixed time of day in hundredths since midnight, for repeatable runs.
+    std::optional<std::int32_t> fixedTimeOfDay;
+    // Set by every service but plotPixel; a poll right after a poll may wait.
+    bool activitySincePoll = true;
+    int standardInputFd = 0;
+    int standardOutputFd = 1;
+    // Tests collect standard output here instead of writing it.
+    std::string* standardOutputCapture = nullptr;
+    bool finished = false;
+    // The run ends because of a signal: the hand-back must not wait.
+    bool endingBySignal = false;
+};
+
+extern Console theConsole;
+inline Console& console() { return theConsole; }
+
+struct ConsoleSetup {
+    std::unique_ptr<DisplayBackend> backend;
+    std::vector<std::unique_ptr<PictureSink>> sinks;
+    std::string commandLine;
+    std::optional<std::int32_t> fixedTimeOfDay;
+    double refreshHz = 70.0;
+    std::optional<double> unitMs;  // default: one refresh period
+    bool printStats = false;
+    int standardInputFd = 0;
+    int standardOutputFd = 1;
+};
+
+// Start-up: decides which of standard input and output are the console,
+// takes over the display's start screen, resets the random generator.
+void startConsole(ConsoleSetup setup);
+
+// The display clock now, in nanoseconds since start.
+std::int64_t displayNowNs();
+// The first refresh strictly after now: when a picture held now is shown,
+// and when the picture on view now can first give way to another.
+std::int64_t nextRefreshNs();
+
+// Writes bytes to standard output (or the test capture), whole.
+void writeStandardOutput(std::string_view bytes);
+
+}  // namespace starfield

@@ -1,0 +1,106 @@
+#pragma once
+// The boundary below the screen services. The services own the display's
+// state; a back end only shows it, waits on its own clock and supplies
+// keys. Every display (none, terminal, window) plugs in here, and so does
+// every test.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "host/key_source.h"
+#include "machine/display_state.h"
+
+namespace starfield {
+
+// What the run tells a display as it starts.
+struct DisplayStart {
+    // Standard input is the console: keys come from the display's keyboard
+    // (otherwise from standard input, and the display's keys are ignored).
+    bool keysFromDisplay = false;
+};
+
+// What the run tells a display as it hands the screen back.
+struct DisplayFinish {
+    // The start mode was set again (and the screen cleared) because the
+    // program left it in another mode.
+    bool startModeSetAgain = false;
+    // The run ends because of a signal: nothing may wait.
+    bool bySignal = false;
+};
+
+// Something a display saw that ends the run: the window was closed (a
+// normal end), the terminal hung up or its output was lost (the run ends as
+// if by that signal). The display only reports it; the run's end acts on it.
+struct RunEnding {
+    int signal = 0;  // 0: end normally
+};
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+
+    virtual const char* name() const = 0;
+
+    // The text screen this display hands over at start-up.
+    virtual StartScreen startScreen() { return {}; }
+
+    // True when the display shows on the terminal that standard output is:
+    // then the program's text goes onto the display instead of to standard
+    // output.
+    virtual bool showsOnStandardOutput() const { return false; }
+
+    // False for a display that keeps virtual time: holds never sleep and a
+    // recording of any length takes no longer than its computation.
+    virtual bool realTime() const { return false; }
+
+    // Called after the screen was taken over, before the program runs.
+    virtual void start(const DisplayState&, const DisplayStart&) {}
+
+    // The display has been switched to another mode (already cleared).
+    virtual void modeChanged(const DisplayState&) {}
+
+    // Text was written in text mode; the state already holds it.
+    virtual void textWritten(const DisplayState&, const TextWrite&) {}
+
+    // The program holds the picture: show it now. atNs is the refresh it
+    // belongs to, on the display clock (nanoseconds since start).
+    virtual void present(const DisplayState&, std::int64_t /*atNs*/) {}
+
+    // Real-time displays only: return at the monotonic deadline (nanoseconds
+    // of CLOCK_MONOTONIC), staying responsive meanwhile, or as soon as an
+    // ending signal came or the display saw the run end.
+    virtual void waitUntil(std::int64_t monotonicDeadlineNs);
+
+    // The display's keyboard, or null when it has none.
+    virtual KeySource* keys() { return nullptr; }
+
+    // The fatal report, when standard output is this display.
+    virtual void showReport(std::string_view text);
+
+    // Bytes this display has written to its terminal, for --stats.
+    virtual std::uint64_t bytesWritten() const { return 0; }
+
+    // The end of the run: hand the screen back.
+    virtual void finish(const DisplayState&, const DisplayFinish&) {}
+
+    // What this display saw end the run, if anything.
+    const std::optional<RunEnding>& endingSeen() const { return endingSeen_; }
+
+protected:
+    // An ending signal came or this display saw the run end: every wait
+    // returns at once, so that the services can end the run.
+    bool runEnding() const;
+
+    // The first report counts.
+    void reportEnding(RunEnding ending) {
+        if (!endingSeen_) endingSeen_ = ending;
+    }
+
+private:
+    std::optional<RunEnding> endingSeen_;
+};
+
+// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t monotonicNs();
+
+}  // namespace starfield

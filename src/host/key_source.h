@@ -1,0 +1,28 @@
+#pragma once
+// Where keystrokes come from when standard input is the console: a terminal,
+// a window. Each source reports keystrokes as the PC keyboard does (a
+// character code, and the key's extended code), and the keyboard service
+// turns them into key strings, so every source obeys one set of rules.
+#include <cstdint>
+#include <optional>
+
+#include "machine/keystroke.h"
+
+namespace starfield {
+
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // Takes at most one keystroke out of the type-ahead; later ones stay for
+    // later calls. With waitNs > 0 nothing else happened since the previous
+    // poll, so the source may wait that long for one (a key is still taken
+    // the moment it comes); with 0 it answers at once.
+    virtual std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) = 0;
+    // Empties the type-ahead.
+    virtual void discardTypeAhead() = 0;
+    // Waits as long as it takes for one keystroke and consumes it; returns
+    // early when an ending signal came or the display saw the run end.
+    virtual void waitForKeystroke() = 0;
+};
+
+}  // namespace starfield

@@ -1,0 +1,19 @@
+#pragma once
+// Something that receives every held picture of the 320 x 200 screen: the
+// frame and GIF recorders. Sinks sit beside the display, below the services.
+#include <cstdint>
+
+#include "machine/display_state.h"
+
+namespace starfield {
+
+class PictureSink {
+public:
+    virtual ~PictureSink() = default;
+    // A held picture, on view from atNs (display clock) until the next one.
+    virtual void picture(const DisplayState&, std::int64_t atNs) = 0;
+    // The last picture left view at endNs; write out everything.
+    virtual void finish(std::int64_t endNs) = 0;
+};
+
+}  // namespace starfield

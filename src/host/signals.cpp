@@ -1,0 +1,200 @@
+#include "host/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace starfield {
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+namespace {
+
+// Every signal whose default action ends the process, but the crashes; the
+// real-time signals are added when installing.
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGPIPE, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ,
+                                       SIGIO,   SIGPWR,  SIGSYS,    SIGSTKFLT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array kOtherSignals = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// Lock-free atomics, so a handler may set them and the loop take them.
+std::atomic<int> endingSignal{0};
+std::atomic<bool> resizedFlag{false};
+std::atomic<bool> suspendFlag{false};
+std::atomic<bool> continuedFlag{false};
+int wakePipe[2] = {-1, -1};
+bool installed = false;
+bool othersInstalled = false;
+
+// Every restore ever published stays alive: a handler may be reading an old one.
+std::vector<std::unique_ptr<EmergencyRestore>> publishedRestores;
+std::atomic<const EmergencyRestore*> emergency{nullptr};
+
+struct sigaction previous[NSIG];
+bool handled[NSIG];
+
+// A crash from a stack overflow still needs a stack to restore the terminal on.
+alignas(16) char crashStack[64 * 1024];
+
+void wake() {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+void restoreTerminal() {
+    if (const EmergencyRestore* r = emergency.load()) {
+        std::size_t done = 0;
+        while (done < r->bytes.size()) {
+            const ssize_t n = write(r->outputFd, r->bytes.data() + done, r->bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        for (const auto& [fd, settings] : r->lineSettings) tcsetattr(fd, TCSANOW, &settings);
+    }
+}
+
+// The run is stuck: restore the terminal here and die by the signal that
+// asked first.
+void restoreAndDie(int signalNumber) {
+    restoreTerminal();
+    signal(signalNumber, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signalNumber);
+    _exit(128 + signalNumber);
+}
+
+// A crash: restore the terminal, then let the action that was there before
+// (the default's core dump, or a sanitizer's report of a real fault) have
+// the signal; one sent from outside gets the default. It is raised again and
+// delivered once this handler returns.
+void onCrash(int signalNumber, siginfo_t* info, void*) {
+    restoreTerminal();
+    const bool sent = info == nullptr || info->si_code <= 0;
+    if (sent) {
+        signal(signalNumber, SIG_DFL);
+    } else {
+        sigaction(signalNumber, &previous[signalNumber], nullptr);
+    }
+    raise(signalNumber);
+}
+
+void onSignal(int signalNumber) {
+    switch (signalNumber) {
+        case SIGWINCH: resizedFlag = true; break;
+        case SIGTSTP: suspendFlag = true; break;
+        case SIGCONT: continuedFlag = true; break;
+        default:
+            int first = 0;
+            if (endingSignal.compare_exchange_strong(first, signalNumber)) {
+                // Noted: the run ends through its one way out.
+            } else if (signalNumber != SIGPIPE) {
+                // The first was not served: the loop is stuck somewhere.
+                restoreAndDie(first);
+            }
+            break;
+    }
+    wake();
+}
+
+void handle(int signalNumber) {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocked write or wait comes back to the loop
+    sigaction(signalNumber, &action, &previous[signalNumber]);
+    handled[signalNumber] = true;
+}
+
+void handleCrash(int signalNumber, int flags) {
+    struct sigaction action {};
+    action.sa_sigaction = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | flags;
+    sigaction(signalNumber, &action, &previous[signalNumber]);
+    handled[signalNumber] = true;
+}
+
+void unhandle(int signalNumber) {
+    if (!handled[signalNumber]) return;
+    sigaction(signalNumber, &previous[signalNumber], nullptr);
+    handled[signalNumber] = false;
+}
+
+template <typename Visit>
+void forEachEndingSignal(Visit visit) {
+    for (int s : kEndingSignals) visit(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) visit(s);
+}
+
+}  // namespace
+
+bool installSignalHandlers(bool suspendAndResize) {
+    if (!installed) {
+        if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        forEachEndingSignal(handle);
+        stack_t alternate{};
+        alternate.ss_sp = crashStack;
+        alternate.ss_size = sizeof crashStack;
+        const bool haveStack = sigaltstack(&alternate, nullptr) == 0;
+        for (int s : kCrashSignals) handleCrash(s, haveStack ? SA_ONSTACK : 0);
+        installed = true;
+    }
+    if (suspendAndResize && !othersInstalled) {
+        for (int s : kOtherSignals) handle(s);
+        othersInstalled = true;
+    }
+    return true;
+}
+
+void removeSuspendAndResizeHandlers() {
+    if (!othersInstalled) return;
+    for (int s : kOtherSignals) unhandle(s);
+    othersInstalled = false;
+}
+
+int pendingEndingSignal() { return endingSignal.load(); }
+
+int signalWakeFd() { return wakePipe[0]; }
+
+void drainSignalWake() {
+    char drain[64];
+    while (read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+PendingSignals takePendingSignals() {
+    PendingSignals p;
+    p.ending = endingSignal;
+    p.resized = resizedFlag.exchange(false);
+    p.suspend = suspendFlag.exchange(false);
+    p.continued = continuedFlag.exchange(false);
+    return p;
+}
+
+void publishEmergencyRestore(EmergencyRestore restore) {
+    publishedRestores.push_back(std::make_unique<EmergencyRestore>(std::move(restore)));
+    emergency.store(publishedRestores.back().get());
+}
+
+void stopForSuspend() {
+    struct sigaction ours {};
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTSTP, &standard, &ours);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace starfield

@@ -1,0 +1,61 @@
+#pragma once
+// The signals that end, suspend or resize the run. The handlers only note
+// what came and wake the main loop through a pipe; the run's end does the
+// work. Only a second ending signal, which comes when the first could not be
+// served, and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) make a
+// handler restore the terminal itself and end the process.
+#include <termios.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace starfield {
+
+// What a signal handler writes when the run cannot reach its normal way out:
+// the undo bytes in reverse order, and the line settings to put back.
+struct EmergencyRestore {
+    int outputFd = -1;
+    std::string bytes;
+    std::vector<std::pair<int, termios>> lineSettings;
+};
+
+struct PendingSignals {
+    int ending = 0;  // the signal that ends the run, 0 for none
+    bool resized = false;
+    bool suspend = false;
+    bool continued = false;
+};
+
+// Installs the handlers of the ending signals (every signal whose default
+// action ends the process; every display has them) and of the crash
+// signals, and with suspendAndResize those of SIGTSTP, SIGCONT and SIGWINCH
+// too (a display that acts on them). Returns false when the wake-up pipe cannot be made.
+bool installSignalHandlers(bool suspendAndResize);
+// Gives SIGTSTP, SIGCONT and SIGWINCH back their default actions, once the
+// display that acted on them has handed the terminal back. The ending
+// signals stay with the run until it has ended.
+void removeSuspendAndResizeHandlers();
+
+// The first ending signal that came, 0 for none.
+int pendingEndingSignal();
+
+// The read end of the wake-up pipe, for poll.
+int signalWakeFd();
+
+// What came since the last call. Only flags are read: no system call, so
+// the frame loop may ask as often as it likes.
+PendingSignals takePendingSignals();
+
+// Empties the wake-up pipe, once a wait has seen it readable.
+void drainSignalWake();
+
+// What a handler writes on a second ending signal; replaced whenever the
+// terminal changes.
+void publishEmergencyRestore(EmergencyRestore restore);
+
+// Stops the process for SIGTSTP with its default action; returns on SIGCONT.
+void stopForSuspend();
+
+}  // namespace starfield

@@ -1,0 +1,140 @@
+#pragma once
+// The emulated adapter: screen modes, the pixel picture, the palette and the
+// text grid with its cursor and window. Pure data and the rules that change
+// it; nothing here does I/O. The screen services drive it, and every display
+// back end only shows it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "machine/vga_data.h"
+
+namespace starfield {
+
+struct ModeDescriptor {
+    std::int16_t mode;      // the program's number: 0, 12 or 13
+    std::uint8_t biosMode;  // 0x13, 0x12, 0x03 (80 columns) or 0x01 (40 columns)
+    bool graphics;
+    std::int16_t pixelWidth;  // 0 in text mode
+    std::int16_t pixelHeight;
+    std::int16_t colours;  // 256, or 16
+    std::int16_t textColumns;
+    std::int16_t textRows;
+    std::int16_t cellWidth;  // glyph cell on a graphics screen
+    std::int16_t cellHeight;
+};
+
+extern const ModeDescriptor kMode13;
+extern const ModeDescriptor kMode12;
+extern const ModeDescriptor kMode0Columns80;
+extern const ModeDescriptor kMode0Columns40;
+
+constexpr int kMaxPixelWidth = 640;
+constexpr int kMaxPixelHeight = 480;
+constexpr int kMaxTextColumns = 80;
+constexpr int kMaxTextRows = 30;
+
+// Attribute of text mode: foreground in bits 0-3, background in 4-6, blink in 7.
+constexpr std::uint8_t kStartAttribute = 0x07;
+
+struct TextCell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = kStartAttribute;
+};
+
+// The text screen a display hands over at start-up.
+struct StartScreen {
+    std::int16_t cursorRow = 1;
+    std::int16_t cursorColumn = 1;
+};
+
+struct DisplayState {
+    const ModeDescriptor* mode = &kMode0Columns80;
+    // Graphics picture, one palette index a pixel, row stride mode->pixelWidth.
+    std::array<std::uint8_t, kMaxPixelWidth * kMaxPixelHeight> pixels{};
+    std::array<Rgb, 256> palette = kDefaultPalette;
+    // Text cells, row stride mode->textColumns. In text mode they are the
+    // screen; on a graphics screen they remember the character last written
+    // in each cell and its colour (attribute 0: none), so that a display
+    // too coarse for the glyph pixels can still show the text. Only the
+    // pixels are the picture there: a star over a glyph changes its pixels.
+    std::array<TextCell, kMaxTextColumns * kMaxTextRows> cells{};
+    // 1-based; the column may stand one past the last: a wrap is pending.
+    std::int16_t cursorRow = 1;
+    std::int16_t cursorColumn = 1;
+    // Rows of the text window; the last row lies below it and never scrolls.
+    std::int16_t windowTop = 1;
+    std::int16_t windowBottom = 24;
+    // Text mode: the attribute of written cells. Graphics: the text colour.
+    std::uint8_t textColour = kStartAttribute;
+    std::uint8_t drawingColour = 15;
+    // Clipping rectangle of plotted pixels, bounds included.
+    std::int16_t viewLeft = 0;
+    std::int16_t viewTop = 0;
+    std::int16_t viewRight = -1;
+    std::int16_t viewBottom = -1;
+    // No text cursor is shown while the program runs; the displays hide the
+    // platform's own cursor and give it back at the end.
+    // What the program found at start, for the hand-back at the end: the
+    // mode (with it the grid and colour text).
+    const ModeDescriptor* startMode = &kMode0Columns80;
+    // Pixels plotted since start, whether drawn or clipped.
+    std::uint64_t plotCount = 0;
+};
+
+// A text write in text mode, as a display that mirrors the text needs it.
+struct TextWrite {
+    bool lineEndBefore;  // the item did not fit on the line
+    std::string_view text;
+    bool lineEndAfter;
+    std::uint8_t attribute;
+};
+
+// Takes over the start screen: mode 0 at 80 x 25, colour 7 on 0. A cursor on
+// the last row scrolls the window up one row and moves to the row above.
+void takeOverScreen(DisplayState& display, const StartScreen& start);
+
+const ModeDescriptor* findMode(std::int16_t mode, const DisplayState& display);
+
+// Switches mode (the display is cleared, the palette loaded, the cursor
+// homed, the view port reset). The mode in force again changes nothing.
+// Returns false when the switch changed nothing.
+bool switchMode(DisplayState& display, const ModeDescriptor& mode);
+
+// The colour range of setTextColour in the mode in force.
+bool textColourAllowed(const DisplayState& display, std::int16_t colour);
+void applyTextColour(DisplayState& display, std::int16_t colour);
+
+bool cursorPlaceAllowed(const DisplayState& display, std::int16_t row, std::int16_t column);
+
+inline void plotInViewPort(DisplayState& display, std::int16_t x, std::int16_t y,
+                           std::int16_t colour) {
+    ++display.plotCount;
+    if (x < display.viewLeft || x > display.viewRight || y < display.viewTop ||
+        y > display.viewBottom) {
+        return;
+    }
+    display.pixels[static_cast<std::size_t>(y) * display.mode->pixelWidth + x] =
+        static_cast<std::uint8_t>(colour & 0xFF);
+}
+
+// Writes one item at the cursor by the text rules (item fit, pending wrap,
+// line end, scroll); with lineEnd the line is ended after it. Returns whether
+// the item-fit rule ended the line first.
+bool writeItem(DisplayState& display, std::string_view text, bool lineEnd);
+
+// The number format: a sign place (blank or "-"), the digits, one blank.
+std::string formatNumber(std::int16_t value);
+
+// Pixel (x, y) of the graphics picture; the caller keeps to the mode's size.
+inline std::uint8_t pixelAt(const DisplayState& display, int x, int y) {
+    return display.pixels[static_cast<std::size_t>(y) * display.mode->pixelWidth + x];
+}
+
+inline const TextCell& cellAt(const DisplayState& display, int row, int column) {
+    return display
+        .cells[static_cast<std::size_t>(row - 1) * display.mode->textColumns + (column - 1)];
+}
+
+}  // namespace starfield

@@ -1,0 +1,46 @@
+#pragma once
+// --record=FILE.gif: the held pictures as a looping animated GIF that plays
+// at the pace they were shown. It streams: one pending picture (the one on
+// view at the latest arrival), one pending frame (consecutive identical
+// frames merge into it) and the last frame written, to crop each new frame
+// to the rectangle that changed.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "host/picture_sink.h"
+#include "record/gif_timing.h"
+#include "record/gif_writer.h"
+#include "record/held_picture.h"
+
+namespace starfield {
+
+class GifRecorder final : public PictureSink {
+public:
+    // Takes the file, opened for writing; path names it in messages.
+    GifRecorder(std::string path, std::FILE* file);
+
+    void picture(const DisplayState& display, std::int64_t atNs) override;
+    void finish(std::int64_t endNs) override;
+
+private:
+    void emitPending(std::int64_t delayCs);
+    void writeFrame();
+    bool writeChunks(const PictureRect& rect, bool withOwnPalette);
+    void stop(const std::string& reason);
+
+    std::string path_;
+    GifWriter writer_;
+    GifTiming timing_;
+    bool stopped_ = false;
+    bool begun_ = false;
+    PaletteRgb8 globalPalette_{};
+    // By pointer, so that a picture changes roles by a swap, not a copy.
+    std::unique_ptr<HeldPicture> pending_ = std::make_unique<HeldPicture>();
+    std::unique_ptr<HeldPicture> frame_ = std::make_unique<HeldPicture>();
+    std::unique_ptr<HeldPicture> canvas_ = std::make_unique<HeldPicture>();
+    bool frameWaiting_ = false;
+    std::int64_t frameDelayCs_ = 0;
+};
+
+}  // namespace starfield

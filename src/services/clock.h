@@ -1,0 +1,13 @@
+#pragma once
+// The time of day.
+#include <cstdint>
+
+namespace starfield {
+
+// Seconds since midnight, local time, to the hundredth where the clock allows.
+float timeOfDay();
+
+// The same for a time given in hundredths of a second since midnight.
+float timeOfDayFromHundredths(std::int32_t hundredths);
+
+}  // namespace starfield

@@ -1,0 +1,87 @@
+#include "services/keyboard.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <thread>
+
+#include "host/console.h"
+#include "services/run_end.h"
+
+namespace starfield {
+
+namespace {
+
+std::string oneByte(unsigned char byte) {
+    try {
+        return std::string(1, static_cast<char>(byte));
+    } catch (const std::bad_alloc&) {
+        fatalError(kOutOfStringSpace, Service::stringStore);
+    }
+}
+
+// One byte of redirected standard input, or nothing at its end.
+std::optional<unsigned char> readInputByte() {
+    unsigned char byte = 0;
+    for (;;) {
+        const ssize_t n = read(console().standardInputFd, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && errno == EINTR) {
+            serveRunEnding();
+            continue;
+        }
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool extendedCodeDelivered(std::uint8_t e) {
+    return e == 3 || e == 15 || (e >= 16 && e <= 25) || (e >= 30 && e <= 38) ||
+           (e >= 44 && e <= 50) || (e >= 59 && e <= 68) || e == 71 || e == 72 || e == 73 ||
+           e == 75 || e == 77 || (e >= 79 && e <= 140);
+}
+
+std::string translateKeystroke(Keystroke keystroke, bool enhancedKeyboard) {
+    const bool noCharacter =
+        keystroke.character == 0 ||
+        (enhancedKeyboard && (keystroke.character == 224 || keystroke.character == 240));
+    if (!noCharacter) {
+        if (keystroke.character == 253) return {};
+        return oneByte(keystroke.character);
+    }
+    if (!extendedCodeDelivered(keystroke.extended)) return {};
+    std::string key = oneByte(0);
+    key.push_back(static_cast<char>(keystroke.extended));
+    return key;
+}
+
+std::string pollKey() {
+    Console& c = console();
+    serveRunEnding();
+    if (!c.keysFromDisplay) {
+        const auto byte = readInputByte();
+        if (!byte) endProgram();
+        return oneByte(*byte);
+    }
+    const std::int64_t waitNs = c.activitySincePoll ? 0 : c.clock.periodNs;
+    c.activitySincePoll = false;
+    KeySource* keys = c.backend->keys();
+    if (!keys) {
+        // No keyboard at all: nothing will come, so at least do not spin.
+        if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
+        return {};
+    }
+    const auto keystroke = keys->takeKeystroke(waitNs);
+    serveRunEnding();
+    if (!keystroke) return {};
+    return translateKeystroke(*keystroke, c.enhancedKeyboard);
+}
+
+std::string charString(std::int16_t code, std::source_location where) {
+    if (code < 0 || code > 255) fatalError(kIllegalFunctionCall, Service::charString, where);
+    return oneByte(static_cast<unsigned char>(code));
+}
+
+}  // namespace starfield

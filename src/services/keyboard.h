@@ -1,0 +1,28 @@
+#pragma once
+// Keyboard polling and one-character strings.
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+#include "host/key_source.h"
+
+namespace starfield {
+
+// The waiting key as a string: empty when none, one character, or code 0
+// and an extended code. Never waits for a key. With standard input
+// redirected each poll takes one byte, and its end ends the run.
+std::string pollKey();
+
+// One keystroke as the key string it gives (empty when it is consumed
+// without a result). On the enhanced keyboard, character codes 224 and 240
+// mark keys without a character.
+std::string translateKeystroke(Keystroke keystroke, bool enhancedKeyboard);
+
+// Whether a key without a character is delivered for this extended code.
+bool extendedCodeDelivered(std::uint8_t extended);
+
+// The one-character string of `code`; a code outside 0..255 ends the run.
+std::string charString(std::int16_t code,
+                       std::source_location where = std::source_location::current());
+
+}  // namespace starfield

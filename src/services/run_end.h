@@ -1,0 +1,47 @@
+#pragma once
+// The end of the run, normal or fatal.
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace starfield {
+
+// Error codes of the fatal report.
+constexpr std::int16_t kIllegalFunctionCall = 5;
+constexpr std::int16_t kOutOfStringSpace = 14;
+
+// Which service failed; the first half of the place in the fatal report.
+enum class Service : std::uint16_t {
+    setScreenMode = 1,
+    setTextColour,
+    plotPixel,
+    moveCursor,
+    printText,
+    printLine,
+    printNumberLine,
+    charString,
+    stringStore,
+};
+
+// Hands the screen back, undoes what the console changed at start-up and
+// ends the process with exit status 0.
+[[noreturn]] void endProgram();
+
+// Writes the fatal report for `code` on standard output and ends the run as
+// endProgram does (with the "Hit any key" pause when nothing is redirected).
+[[noreturn]] void fatalError(std::int16_t code, Service service,
+                             std::source_location where = std::source_location::current());
+
+// The report's text: CR LF, the message, module and place, CR LF.
+std::string fatalReport(std::int16_t code, Service service, std::uint_least32_t line);
+
+// Ends the run because of a signal: everything is restored as endProgram
+// does, then the signal is raised again with its default action.
+[[noreturn]] void endProgramBySignal(int signalNumber);
+
+// Ends the run when an ending signal came or the display saw the run end
+// (the window closed: as endProgram; the terminal hung up: as by SIGHUP).
+// The services call it after every wait and every call into the display.
+void serveRunEnding();
+
+}  // namespace starfield

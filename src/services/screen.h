@@ -1,0 +1,34 @@
+#pragma once
+// The screen services: the only operations that touch the display. Each
+// completes or ends the run through fatalError(5).
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "host/console.h"
+#include "services/run_end.h"
+
+namespace starfield {
+
+using Where = std::source_location;
+
+void setScreenMode(std::int16_t mode, Where where = Where::current());
+void setTextColour(std::int16_t foreground, Where where = Where::current());
+void moveCursor(std::int16_t row, std::int16_t column, Where where = Where::current());
+void printText(std::string_view text);
+void printLine(std::string_view text);
+void printNumberLine(std::int16_t value);
+
+// The hot path: a bounds test and one byte store.
+inline void plotPixel(std::int16_t x, std::int16_t y, std::int16_t colour,
+                      Where where = Where::current()) {
+    DisplayState& display = console().display;
+    if (!display.mode->graphics) fatalError(kIllegalFunctionCall, Service::plotPixel, where);
+    plotInViewPort(display, x, y, colour);
+}
+
+// Holds the picture: it is shown at the next refresh of the display clock
+// and kept on view for `units` delay units (none for 0 or less).
+void holdPicture(std::int16_t units);
+
+}  // namespace starfield
