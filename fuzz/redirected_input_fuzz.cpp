@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +35,13 @@ int startOnPipe(const std::uint8_t* bytes, std::size_t size) {
     ConsoleSetup setup;
     setup.backend = std::make_unique<HeadlessDisplay>();
     setup.standardInputFd = fds[0];
+    // The console takes every ending signal at start-up; libFuzzer's own
+    // (its per-input timer and -handle_usr1/2) are given back to it.
+    constexpr int kFuzzerSignals[] = {SIGALRM, SIGUSR1, SIGUSR2};
+    struct sigaction fuzzers[3];
+    for (int i = 0; i < 3; ++i) sigaction(kFuzzerSignals[i], nullptr, &fuzzers[i]);
     startConsole(std::move(setup));
+    for (int i = 0; i < 3; ++i) sigaction(kFuzzerSignals[i], &fuzzers[i], nullptr);
     require(!console().keysFromDisplay);
     return fds[0];
 }
