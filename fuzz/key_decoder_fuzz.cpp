@@ -23,7 +23,7 @@ void require(bool condition) {
 }
 
 void check(Keystroke k) {
-    const std::string key = translateKeystroke(k, true);
+    const std::string key = translateKeystroke(k);
     require(key.size() <= 2);
     if (key.size() == 2) require(key[0] == '\0' && extendedCodeDelivered(k.extended));
 }

@@ -77,10 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         const Keystroke k{data[i], data[i + 1]};
-        const bool enhanced = data[i + 1] & 1;
-        const std::string key = translateKeystroke(k, enhanced);
-        const bool noCharacter =
-            k.character == 0 || (enhanced && (k.character == 224 || k.character == 240));
+        const std::string key = translateKeystroke(k);
+        const bool noCharacter = k.character == 0 || k.character == 224 || k.character == 240;
         if (!noCharacter) {
             require(k.character == 253 ? key.empty()
                                        : key == std::string(1, static_cast<char>(k.character)));

@@ -96,16 +96,15 @@ TEST(CommandTail, Normalised) {
 TEST(Keys, CharactersComeBackUnchanged) {
     for (int code = 1; code < 256; ++code) {
         if (code == 253 || code == 224 || code == 240) continue;
-        const auto key = translateKeystroke({static_cast<std::uint8_t>(code), 0}, true);
+        const auto key = translateKeystroke({static_cast<std::uint8_t>(code), 0});
         ASSERT_EQ(key, std::string(1, static_cast<char>(code))) << code;
     }
-    EXPECT_EQ(translateKeystroke({253, 0}, true), "");
+    EXPECT_EQ(translateKeystroke({253, 0}), "");
 }
 
 TEST(Keys, EnhancedKeyboardMarksKeysWithoutCharacter) {
-    EXPECT_EQ(translateKeystroke({224, 72}, true), std::string("\0H", 2));  // grey Up
-    EXPECT_EQ(translateKeystroke({240, 141}, true), "");                    // not delivered
-    EXPECT_EQ(translateKeystroke({224, 72}, false), "\xe0");
+    EXPECT_EQ(translateKeystroke({224, 72}), std::string("\0H", 2));  // grey Up
+    EXPECT_EQ(translateKeystroke({240, 141}), "");                    // not delivered
 }
 
 TEST(Keys, ExtendedCodesDelivered) {
@@ -114,12 +113,12 @@ TEST(Keys, ExtendedCodesDelivered) {
     const std::vector<int> consumed = {0,  1,  2,  4,  14, 26, 29,  39,  43, 51,
                                        58, 69, 70, 74, 76, 78, 141, 151, 255};
     for (int e : delivered) {
-        EXPECT_EQ(translateKeystroke({0, static_cast<std::uint8_t>(e)}, true),
+        EXPECT_EQ(translateKeystroke({0, static_cast<std::uint8_t>(e)}),
                   std::string({'\0', static_cast<char>(e)}))
             << e;
     }
     for (int e : consumed) {
-        EXPECT_EQ(translateKeystroke({0, static_cast<std::uint8_t>(e)}, true), "") << e;
+        EXPECT_EQ(translateKeystroke({0, static_cast<std::uint8_t>(e)}), "") << e;
     }
 }
 

@@ -25,7 +25,7 @@ std::vector<std::string> keysOf(const std::string& bytes) {
     d.feed(bytes, 0);
     std::vector<std::string> keys;
     while (auto k = d.next(TerminalKeyDecoder::kQuietNs)) {
-        keys.push_back(translateKeystroke(*k, true));
+        keys.push_back(translateKeystroke(*k));
     }
     EXPECT_FALSE(d.undecided());
     return keys;
@@ -273,7 +273,7 @@ TEST(TerminalKeys, LoneEscIsDecidedAfterTheQuietTime) {
     EXPECT_FALSE(d.next(d.decideAtNs() - 1));
     const auto k = d.next(d.decideAtNs());
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), ch(27));
+    EXPECT_EQ(translateKeystroke(*k), ch(27));
     EXPECT_FALSE(d.undecided());
     EXPECT_FALSE(d.next(d.decideAtNs()));
 }
@@ -288,13 +288,13 @@ TEST(TerminalKeys, EscFollowedWithinTheQuietTimeStartsASequence) {
     d.feed("D", 100 * kMs);
     auto k = d.next(100 * kMs);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), ext(115));
+    EXPECT_EQ(translateKeystroke(*k), ext(115));
 
     d.feed(E, 200 * kMs);
     d.feed("x", 210 * kMs);  // Alt+X
     k = d.next(210 * kMs);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), ext(45));
+    EXPECT_EQ(translateKeystroke(*k), ext(45));
     EXPECT_FALSE(d.undecided());
 }
 
@@ -304,17 +304,17 @@ TEST(TerminalKeys, EscFollowedAfterTheQuietTimeIsEscThenTheKey) {
     d.feed("x", TerminalKeyDecoder::kQuietNs);  // not polled in between
     auto k = d.next(TerminalKeyDecoder::kQuietNs);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), ch(27));
+    EXPECT_EQ(translateKeystroke(*k), ch(27));
     k = d.next(TerminalKeyDecoder::kQuietNs);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), "x");
+    EXPECT_EQ(translateKeystroke(*k), "x");
 
     // A sequence that stops short is consumed once the time is up.
     d.feed(CSI + "1;", 0);
     EXPECT_FALSE(d.next(TerminalKeyDecoder::kQuietNs - 1));
     k = d.next(TerminalKeyDecoder::kQuietNs);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), "");
+    EXPECT_EQ(translateKeystroke(*k), "");
     EXPECT_FALSE(d.undecided());
 }
 
@@ -322,12 +322,12 @@ TEST(TerminalKeys, OneKeystrokePerCallInOrder) {
     TerminalKeyDecoder d;
     d.feed("a" + CSI + "A" + SS3 + "P" + "\x1b[1;5D" + "b" + E, 0);
     std::vector<std::string> keys;
-    while (auto k = d.next(0)) keys.push_back(translateKeystroke(*k, true));
+    while (auto k = d.next(0)) keys.push_back(translateKeystroke(*k));
     EXPECT_EQ(keys, (std::vector<std::string>{"a", ext(72), ext(59), ext(115), "b"}));
     EXPECT_TRUE(d.undecided());  // the trailing Esc waits
     const auto k = d.next(TerminalKeyDecoder::kQuietNs);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), ch(27));
+    EXPECT_EQ(translateKeystroke(*k), ch(27));
 
     d.feed("xyz", 0);
     d.clear();
@@ -351,7 +351,7 @@ TEST(TerminalKeys, RepliesAreSwallowedAndRecorded) {
             d.feed(bytes, 0);
         }
         std::string keys;
-        while (auto k = d.next(0)) keys += translateKeystroke(*k, true);
+        while (auto k = d.next(0)) keys += translateKeystroke(*k);
         EXPECT_EQ(keys, "abcd");
         const TerminalReplies& r = d.replies();
         EXPECT_TRUE(r.primaryAttributesSeen);
@@ -379,13 +379,13 @@ TEST(TerminalKeys, CursorReportOnlyWhenExpectedElseF3) {
     d.feed(CSI + "1;2R", 0);  // Shift+F3
     auto k = d.next(0);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), ext(86));
+    EXPECT_EQ(translateKeystroke(*k), ext(86));
     EXPECT_FALSE(d.replies().cursorPosition);
 
     d.expectCursorReport();
     d.feed("x" + CSI + "1;5R" + "y" + CSI + "1;5R", 0);
     std::vector<std::string> keys;
-    while ((k = d.next(0))) keys.push_back(translateKeystroke(*k, true));
+    while ((k = d.next(0))) keys.push_back(translateKeystroke(*k));
     // The first is the report; the expectation is then used up.
     EXPECT_EQ(keys, (std::vector<std::string>{"x", "y", ext(96)}));
     EXPECT_EQ(d.replies().cursorPosition, (std::pair{1, 5}));
@@ -431,7 +431,7 @@ TEST(TerminalKeys, Utf8BecomesCodePage437) {
     d.feed("\x93", 10 * kMs);
     const auto k = d.next(10 * kMs);
     ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k, true), ch(178));
+    EXPECT_EQ(translateKeystroke(*k), ch(178));
 }
 
 TEST(TerminalKeys, OverlongSequencesAreConsumedWhole) {
@@ -477,7 +477,7 @@ TEST(TerminalKeys, RandomBytes) {
         whole.feed(bytes, 0);
         std::vector<std::string> fromWhole, fromPieces;
         while (auto k = whole.next(TerminalKeyDecoder::kQuietNs)) {
-            fromWhole.push_back(translateKeystroke(*k, true));
+            fromWhole.push_back(translateKeystroke(*k));
         }
         std::int64_t now = 0;
         for (std::size_t at = 0; at < bytes.size();) {
@@ -486,13 +486,13 @@ TEST(TerminalKeys, RandomBytes) {
             paused.feed(std::string_view(bytes).substr(at, n), now);
             at += n;
             ASSERT_LE(pieces.heldBytes(), 1024u);
-            while (auto k = pieces.next(0)) fromPieces.push_back(translateKeystroke(*k, true));
+            while (auto k = pieces.next(0)) fromPieces.push_back(translateKeystroke(*k));
             now += static_cast<std::int64_t>(random() % 80) * kMs;
             for (int i = 0; i < 3 && paused.next(now); ++i) {
             }
         }
         while (auto k = pieces.next(TerminalKeyDecoder::kQuietNs)) {
-            fromPieces.push_back(translateKeystroke(*k, true));
+            fromPieces.push_back(translateKeystroke(*k));
         }
         EXPECT_EQ(fromPieces, fromWhole) << testing::PrintToString(bytes);
         while (paused.next(now + TerminalKeyDecoder::kQuietNs)) {

@@ -55,7 +55,7 @@ std::vector<std::string> keyStrings(const std::vector<Typed>& keys) {
         translator.translate(keyEvent(SDL_KEYUP, k.sym, k.scancode, k.mod), typeAhead);
     }
     std::vector<std::string> out;
-    for (const Keystroke& k : typeAhead) out.push_back(translateKeystroke(k, true));
+    for (const Keystroke& k : typeAhead) out.push_back(translateKeystroke(k));
     return out;
 }
 
@@ -158,6 +158,76 @@ const std::vector<Case> kCases = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTable, ::testing::ValuesIn(kCases));
 
+// Alt with the keypad's digits composes a character code on the PC, so
+// those keys give nothing of their own, Num Lock or not: neither the digit
+// as text nor the code of the cursor key in the same place.
+const std::vector<Case> kAltKeypadCases = {
+    {"Alt+keypad 8 with Num Lock", {SDLK_KP_8, SDL_SCANCODE_KP_8, kAlt | kNum, "8"}, {""}},
+    {"Alt+keypad 0 with Num Lock", {SDLK_KP_0, SDL_SCANCODE_KP_0, kAlt | kNum, "0"}, {""}},
+    {"Alt+keypad point with Num Lock",
+     {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, kAlt | kNum, "."},
+     {""}},
+    {"Ctrl+keypad 4 with Num Lock is Ctrl+Left",
+     {SDLK_KP_4, SDL_SCANCODE_KP_4, kCtrl | kNum, "4"},
+     {s({0, 115})}},
+    {"Ctrl+keypad 7 is Ctrl+Home", {SDLK_KP_7, SDL_SCANCODE_KP_7, kCtrl, nullptr}, {s({0, 119})}},
+};
+
+INSTANTIATE_TEST_SUITE_P(AltKeypad, WindowKeyTable, ::testing::ValuesIn(kAltKeypadCases));
+
+// The keystroke itself, where the key strings cannot tell: the codes that
+// the PC reports for keys it does not deliver.
+struct KeystrokeCase {
+    const char* what;
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    Keystroke expected;
+};
+
+TEST(WindowKeys, KeystrokesCarryThePcKeyboardCodes) {
+    const KeystrokeCase cases[] = {
+        {"Alt+Up", SDLK_UP, SDL_SCANCODE_UP, kAlt, {0, 152}},
+        {"Alt+keypad 8", SDLK_KP_8, SDL_SCANCODE_KP_8, kAlt, {0, 0}},
+        {"Alt+keypad 8 with Num Lock", SDLK_KP_8, SDL_SCANCODE_KP_8, kAlt | kNum, {0, 0}},
+        {"Alt+keypad 5", SDLK_KP_5, SDL_SCANCODE_KP_5, kAlt, {0, 0}},
+        {"keypad 5 without Num Lock", SDLK_KP_5, SDL_SCANCODE_KP_5, kNone, {0, 76}},
+        {"Ctrl+keypad 5", SDLK_KP_5, SDL_SCANCODE_KP_5, kCtrl, {0, 143}},
+        {"Ctrl+Up", SDLK_UP, SDL_SCANCODE_UP, kCtrl, {0, 141}},
+        {"Alt+Del", SDLK_DELETE, SDL_SCANCODE_DELETE, kAlt, {0, 163}},
+        {"Ctrl+H is not Backspace", SDLK_h, SDL_SCANCODE_H, kCtrl, {8, 35}},
+        {"Ctrl+M is not Enter", SDLK_m, SDL_SCANCODE_M, kCtrl, {13, 50}},
+        {"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, kNone, {8, 14}},
+        {"Ctrl+Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, kCtrl, {127, 14}},
+        {"Alt+Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, kAlt, {0, 14}},
+        {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, kNone, {13, 224}},
+        {"Ctrl+keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, kCtrl, {10, 224}},
+        {"Ctrl+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kCtrl, {10, 28}},
+        {"Ctrl+keypad slash", SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, kCtrl, {0, 149}},
+        {"Alt+keypad slash", SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, kAlt, {0, 164}},
+        {"Ctrl+keypad star", SDLK_KP_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY, kCtrl, {0, 150}},
+        {"Alt+keypad plus", SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, kAlt, {0, 78}},
+        {"Ctrl+keypad minus", SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, kCtrl, {0, 142}},
+        {"Alt+Tab", SDLK_TAB, SDL_SCANCODE_TAB, kAlt, {0, 165}},
+        {"Ctrl+Tab", SDLK_TAB, SDL_SCANCODE_TAB, kCtrl, {0, 148}},
+        {"Alt+space", SDLK_SPACE, SDL_SCANCODE_SPACE, kAlt, {' ', 57}},
+        {"Alt+backquote", SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, kAlt, {0, 41}},
+        {"Alt+slash", SDLK_SLASH, SDL_SCANCODE_SLASH, kAlt, {0, 53}},
+        {"Ctrl+6", SDLK_6, SDL_SCANCODE_6, kCtrl, {30, 7}},
+        {"Ctrl+backslash", SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, kCtrl, {28, 43}},
+        {"Alt+PrtSc", SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, kAlt, {0, 0}},
+        // Alt goes by the key's place for the rest, by the layout's letter for letters.
+        {"Alt with the letter of another layout", SDLK_a, SDL_SCANCODE_Q, kAlt, {0, 30}},
+        {"Alt+minus by its place", SDLK_RIGHTPAREN, SDL_SCANCODE_MINUS, kAlt, {0, 130}},
+    };
+    for (const KeystrokeCase& c : cases) {
+        const KeyPress p = mapKeyPress(SDL_Keysym{c.scancode, c.sym, c.mod, 0});
+        EXPECT_EQ(p.role, KeyRole::keystroke) << c.what;
+        EXPECT_EQ(p.keystroke.character, c.expected.character) << c.what;
+        EXPECT_EQ(p.keystroke.extended, c.expected.extended) << c.what;
+    }
+}
+
 TEST(WindowKeys, KeysComeOutInTheOrderTypedEachOnce) {
     const std::vector<std::string> got = keyStrings({
         {SDLK_LALT, SDL_SCANCODE_LALT, kAlt, nullptr},
@@ -182,8 +252,25 @@ TEST(WindowKeys, HeldKeyRepeatsAndTextWithoutAPressStillTypes) {
     // An input method commits two characters at once, with no key press.
     translator.translate(textEvent("\xc3\xa9z"), typeAhead);
     std::vector<std::string> got;
-    for (const Keystroke& k : typeAhead) got.push_back(translateKeystroke(k, true));
+    for (const Keystroke& k : typeAhead) got.push_back(translateKeystroke(k));
     EXPECT_EQ(got, (std::vector<std::string>{s({0, 30}), s({0, 30}), s({0, 30}), s({130}), "z"}));
+}
+
+TEST(WindowKeys, MalformedTextTypesNothingAndTheRestStillTypes) {
+    KeyEventTranslator translator;
+    std::deque<Keystroke> typeAhead;
+    // An overlong '/', a surrogate, a stray continuation byte, then a cut-off é.
+    translator.translate(textEvent("\xc0\xaf"
+                                   "a"
+                                   "\xed\xa0\x80"
+                                   "b"
+                                   "\x80"
+                                   "c"
+                                   "\xc3"),
+                         typeAhead);
+    std::vector<std::string> got;
+    for (const Keystroke& k : typeAhead) got.push_back(translateKeystroke(k));
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(WindowKeys, AltEnterSwitchesFullScreenAndIsNoKey) {

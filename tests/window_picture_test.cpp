@@ -12,7 +12,7 @@ namespace {
 
 struct LetterboxCase {
     int width, height;
-    PictureRect expected;
+    WindowRect expected;
 };
 
 TEST(WindowPicture, LetterboxIsTheLargestCentred4To3) {
@@ -24,7 +24,7 @@ TEST(WindowPicture, LetterboxIsTheLargestCentred4To3) {
         {1, 1, {0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
-        const PictureRect r = letterbox(c.width, c.height);
+        const WindowRect r = letterbox(c.width, c.height);
         EXPECT_EQ(
             (std::vector<int>{r.x, r.y, r.width, r.height}),
             (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))

@@ -30,7 +30,6 @@ struct Console {
     std::uint32_t randomState = 327680;  // 24 bits
     bool keysFromDisplay = false;
     bool textOnDisplay = false;
-    bool enhancedKeyboard = true;
     std::unique_ptr<DisplayBackend> backend;
     std::vector<std::unique_ptr<PictureSink>> sinks;
     DisplayClock clock;

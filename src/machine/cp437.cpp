@@ -40,11 +40,16 @@ char32_t cp437ToUnicode(std::uint8_t byte) {
     return kUpperHalf[byte - 128];
 }
 
-std::optional<std::uint8_t> unicodeToCp437(char32_t character) {
+std::optional<std::uint8_t> cp437ByteOf(char32_t character) {
     if (character < 128) return static_cast<std::uint8_t>(character);
     for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
         if (kUpperHalf[i] == character) return static_cast<std::uint8_t>(128 + i);
     }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> unicodeToCp437(char32_t character) {
+    if (const auto byte = cp437ByteOf(character)) return byte;
     // Letters that look the same as one the code page has.
     switch (character) {
         case 0x03B2: return 225;  // Greek beta, shown as sharp s

@@ -6,11 +6,11 @@
 
 namespace starfield {
 
-const ModeDescriptor kMode13{13, 0x13, true, 320, 200, 256, 40, 25, 8, 8};
-const ModeDescriptor kMode12{12, 0x12, true, 640, 480, 16, 80, 30, 8, 16};
+const ModeDescriptor kMode13{13, true, 320, 200, 256, 40, 25, 8, 8};
+const ModeDescriptor kMode12{12, true, 640, 480, 16, 80, 30, 8, 16};
 // Text modes have no pixels; their cell size is that of the glyphs a window draws.
-const ModeDescriptor kMode0Columns80{0, 0x03, false, 0, 0, 16, 80, 25, 8, 16};
-const ModeDescriptor kMode0Columns40{0, 0x01, false, 0, 0, 16, 40, 25, 8, 16};
+const ModeDescriptor kMode0Columns80{0, false, 0, 0, 16, 80, 25, 8, 16};
+const ModeDescriptor kMode0Columns40{0, false, 0, 0, 16, 40, 25, 8, 16};
 
 namespace {
 
@@ -103,7 +103,6 @@ bool switchMode(DisplayState& display, const ModeDescriptor& mode) {
     display.pixels.fill(0);
     display.palette = kDefaultPalette;  // mode 12's 16 colours are its first 16 entries
     display.textColour = mode.graphics ? 15 : kStartAttribute;
-    display.drawingColour = 15;
     blankCells(display, 1, mode.textRows, mode.graphics ? 0 : kStartAttribute);
     display.cursorRow = 1;
     display.cursorColumn = 1;
@@ -124,7 +123,6 @@ bool textColourAllowed(const DisplayState& display, std::int16_t colour) {
 void applyTextColour(DisplayState& display, std::int16_t colour) {
     if (display.mode->graphics) {
         display.textColour = static_cast<std::uint8_t>(colour);
-        display.drawingColour = static_cast<std::uint8_t>(colour);
         return;
     }
     const std::uint8_t background = display.textColour & 0x70;

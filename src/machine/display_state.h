@@ -13,8 +13,7 @@
 namespace starfield {
 
 struct ModeDescriptor {
-    std::int16_t mode;      // the program's number: 0, 12 or 13
-    std::uint8_t biosMode;  // 0x13, 0x12, 0x03 (80 columns) or 0x01 (40 columns)
+    std::int16_t mode;  // the program's number: 0, 12 or 13
     bool graphics;
     std::int16_t pixelWidth;  // 0 in text mode
     std::int16_t pixelHeight;
@@ -68,14 +67,11 @@ struct DisplayState {
     std::int16_t windowBottom = 24;
     // Text mode: the attribute of written cells. Graphics: the text colour.
     std::uint8_t textColour = kStartAttribute;
-    std::uint8_t drawingColour = 15;
     // Clipping rectangle of plotted pixels, bounds included.
     std::int16_t viewLeft = 0;
     std::int16_t viewTop = 0;
     std::int16_t viewRight = -1;
     std::int16_t viewBottom = -1;
-    // No text cursor is shown while the program runs; the displays hide the
-    // platform's own cursor and give it back at the end.
     // What the program found at start, for the hand-back at the end: the
     // mode (with it the grid and colour text).
     const ModeDescriptor* startMode = &kMode0Columns80;

@@ -74,6 +74,33 @@ Keystroke namedKeystroke(NamedKey key, unsigned modifiers) {
         case NamedKey::enter:
             if (alt) return {0, 28};
             return {static_cast<std::uint8_t>(ctrl ? 10 : 13), 28};
+        case NamedKey::backspace:
+            if (alt) return {0, 14};
+            return {static_cast<std::uint8_t>(ctrl ? 127 : 8), 14};
+        case NamedKey::printScreen:  // alone it prints, with Alt it is SysRq
+            return !alt && ctrl ? Keystroke{0, 114} : Keystroke{0, 0};
+        case NamedKey::keypadEnter:
+            if (alt) return {0, 166};
+            return {static_cast<std::uint8_t>(ctrl ? 10 : 13), 224};
+        case NamedKey::keypadSlash:
+        case NamedKey::keypadStar:
+        case NamedKey::keypadMinus:
+        case NamedKey::keypadPlus: {
+            struct Operator {
+                std::uint8_t character, scan, ctrl, alt;
+            };
+            static constexpr std::array<Operator, 4> kOperators = {{
+                {'/', 224, 149, 164},
+                {'*', 55, 150, 55},
+                {'-', 74, 142, 74},
+                {'+', 78, 144, 78},
+            }};
+            const Operator& o = kOperators[static_cast<unsigned>(key) -
+                                           static_cast<unsigned>(NamedKey::keypadSlash)];
+            if (alt) return {0, o.alt};
+            if (ctrl) return {0, o.ctrl};
+            return {o.character, o.scan};
+        }
         default: break;
     }
     const Codes codes = codesOf(key);
@@ -83,22 +110,40 @@ Keystroke namedKeystroke(NamedKey key, unsigned modifiers) {
     return {0, codes.plain};
 }
 
+Keystroke controlKeystroke(std::uint8_t character) {
+    if (character >= 'A' && character <= 'Z') character = static_cast<std::uint8_t>(character + 32);
+    if (character >= 'a' && character <= 'z') {
+        return {static_cast<std::uint8_t>(character - 'a' + 1), scanCode(character)};
+    }
+    switch (character) {
+        case '2': return {0, 3};
+        case '6': return {30, 7};
+        case '-': return {31, 12};
+        case '[': return {27, 26};
+        case ']': return {29, 27};
+        case '\\': return {28, 43};
+        case ' ': return {' ', 57};
+        default: return {0, 0};
+    }
+}
+
 Keystroke characterKeystroke(std::uint8_t byte) {
     switch (byte) {
-        case 0: return {0, 3};
         case 8:
         case 127: return {8, 14};
         case 9: return {9, 15};
         case 10:
         case 13: return {13, 28};
         case 27: return {27, 1};
-        case 28: return {28, 43};  // Ctrl+backslash
-        case 29: return {29, 27};  // Ctrl+]
-        case 30: return {30, 7};   // Ctrl+6
-        case 31: return {31, 12};  // Ctrl+-
+        // The other controls are typed with Ctrl.
+        case 0: return controlKeystroke('2');
+        case 28: return controlKeystroke('\\');
+        case 29: return controlKeystroke(']');
+        case 30: return controlKeystroke('6');
+        case 31: return controlKeystroke('-');
         default: break;
     }
-    if (byte < 27) return {byte, scanCode(static_cast<std::uint8_t>('a' + byte - 1))};
+    if (byte < 27) return controlKeystroke(static_cast<std::uint8_t>('a' + byte - 1));
     return {byte, scanCode(byte)};
 }
 

@@ -36,6 +36,13 @@ enum class NamedKey : std::uint8_t {
     tab,
     escape,
     enter,
+    backspace,
+    printScreen,
+    keypadEnter,
+    keypadSlash,
+    keypadStar,
+    keypadMinus,
+    keypadPlus,
 };
 
 // Modifier bits, as the terminal's modifier parameter minus one carries them.
@@ -51,6 +58,11 @@ Keystroke namedKeystroke(NamedKey key, unsigned modifiers);
 // scan code of its key. Backspace (8 or 127) is 8, line feed is Enter,
 // NUL is Ctrl+2; bytes above 127 (code page 437) come without a scan code.
 Keystroke characterKeystroke(std::uint8_t byte);
+
+// The key of a US-layout character with Ctrl held: Ctrl+letter 1 to 26 with
+// the letter's scan code, Ctrl+2 code 0, Ctrl+[ 27, Ctrl+6 30 and so on;
+// {0, 0} for a key the PC gives nothing with Ctrl.
+Keystroke controlKeystroke(std::uint8_t character);
 
 // The same key with Alt held: Alt+letter 16 to 50, Alt+digit, - and = 120 to
 // 131, Alt+Esc 1 and so on; {0, 0} for a key the PC gives nothing with Alt.

@@ -5,16 +5,14 @@
 
 namespace starfield {
 
-// Empty iterations in one delay unit on the machines the program was made
-// for. Here a unit is a span of the display clock instead (one refresh by
-// default), since 32000 iterations take microseconds on a present-day
-// processor; what stays is that 0 means no delay and every unit adds the same.
-constexpr std::int32_t kSpinsPerUnit = 32000;
-
 // Frames after which the speed line is blanked again.
 constexpr std::int16_t kSpeedLineFrames = 50;
 
-// Holds the picture for `units` delay units (none for 0 or less).
+// Holds the picture for `units` delay units (none for 0 or less). A unit was
+// 32000 empty iterations on the machines the program was made for; here it
+// is a span of the display clock (one refresh by default), since those
+// iterations take microseconds now. What stays is that 0 means no delay and
+// every unit adds the same.
 void busyWait(std::int16_t units);
 
 // The frame loop, until Esc: poll, draw, wait, erase, move, then act on the key.

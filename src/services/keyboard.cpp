@@ -43,10 +43,9 @@ bool extendedCodeDelivered(std::uint8_t e) {
            e == 75 || e == 77 || (e >= 79 && e <= 140);
 }
 
-std::string translateKeystroke(Keystroke keystroke, bool enhancedKeyboard) {
+std::string translateKeystroke(Keystroke keystroke) {
     const bool noCharacter =
-        keystroke.character == 0 ||
-        (enhancedKeyboard && (keystroke.character == 224 || keystroke.character == 240));
+        keystroke.character == 0 || keystroke.character == 224 || keystroke.character == 240;
     if (!noCharacter) {
         if (keystroke.character == 253) return {};
         return oneByte(keystroke.character);
@@ -76,7 +75,7 @@ std::string pollKey() {
     const auto keystroke = keys->takeKeystroke(waitNs);
     serveRunEnding();
     if (!keystroke) return {};
-    return translateKeystroke(*keystroke, c.enhancedKeyboard);
+    return translateKeystroke(*keystroke);
 }
 
 std::string charString(std::int16_t code, std::source_location where) {

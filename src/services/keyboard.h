@@ -14,9 +14,10 @@ namespace starfield {
 std::string pollKey();
 
 // One keystroke as the key string it gives (empty when it is consumed
-// without a result). On the enhanced keyboard, character codes 224 and 240
-// mark keys without a character.
-std::string translateKeystroke(Keystroke keystroke, bool enhancedKeyboard);
+// without a result). The keyboard is the enhanced one: character codes 224
+// and 240 mark keys without a character (its separate cursor and editing
+// keys).
+std::string translateKeystroke(Keystroke keystroke);
 
 // Whether a key without a character is delivered for this extended code.
 bool extendedCodeDelivered(std::uint8_t extended);

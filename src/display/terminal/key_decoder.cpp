@@ -4,6 +4,7 @@
 
 #include "machine/cp437.h"
 #include "machine/pc_key_codes.h"
+#include "machine/utf8.h"
 
 namespace starfield {
 
@@ -336,30 +337,11 @@ Unit decodeKittyAnswer(std::string_view b, bool timedOut, ReplyLog& log) {
 
 // A UTF-8 character: its code page 437 byte, or consumed.
 Unit decodeUtf8(std::string_view b, bool timedOut) {
-    const auto lead = static_cast<unsigned char>(b[0]);
-    std::size_t following;
-    char32_t c;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        following = 1, c = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        following = 2, c = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        following = 3, c = lead & 0x07;
-    } else {
-        return Unit::consumed(1);
-    }
-    for (std::size_t i = 1; i <= following; ++i) {
-        if (i == b.size()) return timedOut ? Unit::consumed(i) : Unit::more();
-        const auto next = static_cast<unsigned char>(b[i]);
-        if ((next & 0xc0) != 0x80) return Unit::consumed(i);
-        c = (c << 6) | (next & 0x3f);
-    }
-    const std::size_t length = following + 1;
-    const bool wellFormed = (following < 2 || c >= 0x800) && (following < 3 || c >= 0x10000) &&
-                            c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
-    const auto byte = wellFormed ? unicodeToCp437(c) : std::nullopt;
-    if (!byte) return Unit::consumed(length);
-    return Unit::stroke(length, characterKeystroke(*byte));
+    const Utf8Character u = decodeUtf8Character(b);
+    if (!u.complete) return timedOut ? Unit::consumed(u.length) : Unit::more();
+    const auto byte = u.character ? unicodeToCp437(*u.character) : std::nullopt;
+    if (!byte) return Unit::consumed(u.length);
+    return Unit::stroke(u.length, characterKeystroke(*byte));
 }
 
 Unit decodeUnit(std::string_view b, bool timedOut, ReplyLog& log);

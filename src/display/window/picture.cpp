@@ -66,8 +66,8 @@ void renderPicture(const DisplayState& display, std::uint32_t* out) {
     }
 }
 
-PictureRect letterbox(int outputWidth, int outputHeight) {
-    PictureRect r{};
+WindowRect letterbox(int outputWidth, int outputHeight) {
+    WindowRect r{};
     if (outputWidth * 3 <= outputHeight * 4) {
         r.width = outputWidth;
         r.height = outputWidth * 3 / 4;

@@ -20,7 +20,7 @@ PictureSize pictureSize(const DisplayState& display);
 // Writes the picture as 0xAARRGGBB, row after row, pitch pictureSize().width.
 void renderPicture(const DisplayState& display, std::uint32_t* out);
 
-struct PictureRect {
+struct WindowRect {
     int x;
     int y;
     int width;
@@ -28,6 +28,6 @@ struct PictureRect {
 };
 
 // The largest 4:3 rectangle that fits an output of this size, centred.
-PictureRect letterbox(int outputWidth, int outputHeight);
+WindowRect letterbox(int outputWidth, int outputHeight);
 
 }  // namespace starfield

@@ -17,7 +17,7 @@ void initialSize(int& width, int& height) {
     height = 720;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const PictureRect fit = letterbox(usable.w * 9 / 10, usable.h * 9 / 10);
+        const WindowRect fit = letterbox(usable.w * 9 / 10, usable.h * 9 / 10);
         if (fit.width < width) {
             width = std::max(fit.width, 320);
             height = std::max(fit.height, 240);
@@ -104,7 +104,6 @@ std::string WindowScreen::open(const char* title) {
         return "cannot open a window (" + why + ")";
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    windowId_ = SDL_GetWindowID(window_);
     SDL_StartTextInput();
     return {};
 }
@@ -116,12 +115,6 @@ void WindowScreen::release() {
     window_ = nullptr;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
-}
-
-const char* WindowScreen::rendererName() const {
-    SDL_RendererInfo info{};
-    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return "none";
-    return info.name;
 }
 
 bool WindowScreen::upload() {
@@ -153,7 +146,7 @@ void WindowScreen::presentAgain() {
     if (!renderer_ || !texture_) return;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const PictureRect fit = letterbox(width, height);
+    const WindowRect fit = letterbox(width, height);
     const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

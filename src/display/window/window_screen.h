@@ -30,9 +30,6 @@ public:
     // The renderer lost its textures: make them again from the last picture.
     void restore();
 
-    std::uint32_t windowId() const { return windowId_; }
-    const char* rendererName() const;
-
 private:
     bool upload();
     void release();
@@ -45,7 +42,6 @@ private:
     std::vector<std::uint32_t> picture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
-    std::uint32_t windowId_ = 0;
     bool videoStarted_ = false;
 };
 
