@@ -1,31 +1,91 @@
 #include "record/png_frames_recorder.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "record/held_picture.h"
 #include "record/recorders.h"
 
 namespace starfield {
 
-std::string writeIndexedPng(const std::string& path, const DisplayState& display) {
-    const PaletteRgb8 palette = widenedPalette(display.palette);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kPictureWidth;
-    image.height = kPictureHeight;
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 256;
-    // Frames are written as they come: speed matters more than the last
-    // few per cent of size.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    // On failure libpng removes the partly written file.
-    if (png_image_write_to_file(&image, path.c_str(), 0, display.pixels.data(), kPictureWidth,
-                                palette.data()) != 0) {
-        return {};
+namespace {
+
+// Where libpng's errors go: the message and errno are kept, and libpng
+// jumps back to the setjmp in writePng.
+struct PngErrors {
+    std::string message;
+    int writeErrno = 0;  // errno at the failure: set when a write failed
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    errors->writeErrno = errno;
+    errors->message = message;
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Writes the picture; false when libpng failed. Nothing that needs a
+// destructor lives here, since libpng leaves it by a long jump.
+bool writePng(std::FILE* file, const png_color* palette, const std::uint8_t* pixels,
+              PngErrors& errors) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
     }
-    return image.message[0] != '\0' ? image.message : "write failed";
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kPictureWidth, kPictureHeight, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_PLTE(png, info, palette, 256);
+    // Frames are written as they come. The picture is mostly runs of one
+    // colour: the fastest level with the run-length strategy makes files
+    // smaller than the default strategy does, in less time, and filters
+    // would only blur the runs of palette indices.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+    png_write_info(png, info);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        png_write_row(png, pixels + static_cast<std::size_t>(y) * kPictureWidth);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::string writeIndexedPng(const std::string& path, const DisplayState& display) {
+    const PaletteRgb8 rgb = widenedPalette(display.palette);
+    std::array<png_color, 256> palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return std::strerror(errno);
+    errno = 0;
+    PngErrors errors;
+    const bool written = writePng(file, palette.data(), display.pixels.data(), errors);
+    // Closing flushes what is buffered: it can fail too (a full disk).
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return {};
+    const int closeErrno = errno != 0 ? errno : EIO;
+    std::remove(path.c_str());  // no partly written frame is left
+    if (written) return std::strerror(closeErrno);
+    // A failed write says why through errno; libpng's own failures in words.
+    if (errors.writeErrno != 0) return std::strerror(errors.writeErrno);
+    return errors.message.empty() ? "out of memory" : errors.message;
 }
 
 void PngFramesRecorder::picture(const DisplayState& display, std::int64_t) {
