@@ -83,6 +83,71 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
     EXPECT_EQ(out.back(), 0xFFFFFFFFu);
 }
 
+// A picture of distinct pixels, so that every output pixel tells which one it took.
+std::vector<std::uint32_t> numbered(int width, int height) {
+    std::vector<std::uint32_t> p(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = 0xFF000000u | static_cast<std::uint32_t>(i + 1);
+    return p;
+}
+
+TEST(WindowPicture, ScaledIntoTheLetterboxPixelByPixel) {
+    struct Size {
+        int width, height;
+    };
+    for (const Size out :
+         {Size{960, 720}, Size{1000, 500}, Size{600, 900}, Size{321, 240}, Size{1280, 960}}) {
+        const auto picture = numbered(320, 200);
+        const int pitch = out.width + 3;  // a pitch wider than the row
+        std::vector<std::uint32_t> window(static_cast<std::size_t>(pitch) * out.height, 7);
+        scaleIntoLetterbox(picture.data(), 320, 200, window.data(), out.width, out.height, pitch);
+        const WindowRect r = letterbox(out.width, out.height);
+        int wrong = 0;
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                const bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                // The picture pixel under the output pixel's centre.
+                const int sx = inside ? ((2 * (x - r.x) + 1) * 320) / (2 * r.width) : 0;
+                const int sy = inside ? ((2 * (y - r.y) + 1) * 200) / (2 * r.height) : 0;
+                const std::uint32_t want = inside ? picture[sy * 320 + sx] : 0xFF000000u;
+                wrong += window[static_cast<std::size_t>(y) * pitch + x] != want;
+                // The first output pixel of each picture pixel is where it starts.
+                if (inside && (x == r.x || sx != ((2 * (x - 1 - r.x) + 1) * 320) / (2 * r.width))) {
+                    EXPECT_EQ(firstScaledPixel(sx, 320, r.width), x - r.x) << sx;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << out.width << " x " << out.height;
+        EXPECT_EQ(firstScaledPixel(320, 320, r.width), r.width);
+        EXPECT_EQ(firstScaledPixel(200, 200, r.height), r.height);
+    }
+}
+
+TEST(WindowPicture, ChangedRowsAloneAreScaledAgain) {
+    auto picture = numbered(320, 200);
+    const int width = 1000, height = 500;
+    std::vector<std::uint32_t> whole(static_cast<std::size_t>(width) * height);
+    scaleIntoLetterbox(picture.data(), 320, 200, whole.data(), width, height, width);
+    std::vector<std::uint32_t> changed = whole;
+    // Rows 0, 57 and 199 change; the rest of the window must stay as it was.
+    std::vector<bool> rows(200, false);
+    for (int y : {0, 57, 199}) {
+        rows[y] = true;
+        for (int x = 0; x < 320; ++x) picture[y * 320 + x] = 0xFF123456u + x;
+    }
+    // A mark in an unchanged row, and in the black beside the picture.
+    const std::size_t unchangedRow = static_cast<std::size_t>(firstScaledPixel(100, 200, 500));
+    changed[unchangedRow * width + 500] = 1;
+    changed[unchangedRow * width + 10] = 2;
+    scaleIntoLetterbox(picture.data(), 320, 200, changed.data(), width, height, width, &rows);
+    EXPECT_EQ(changed[unchangedRow * width + 500], 1u);
+    EXPECT_EQ(changed[unchangedRow * width + 10], 2u);
+    changed[unchangedRow * width + 500] = whole[unchangedRow * width + 500];
+    changed[unchangedRow * width + 10] = whole[unchangedRow * width + 10];
+    scaleIntoLetterbox(picture.data(), 320, 200, whole.data(), width, height, width);
+    EXPECT_EQ(changed, whole);
+}
+
 }  // namespace
 
 }  // namespace starfield

@@ -62,6 +62,11 @@ public:
     // Text was written in text mode; the state already holds it.
     virtual void textWritten(const DisplayState&, const TextWrite&) {}
 
+    // Real-time displays only: the program holds the picture for the refresh
+    // at atNs, which has not come yet. A display may make its picture now,
+    // so that present() at the refresh only has to put it on view.
+    virtual void prepare(const DisplayState&, std::int64_t /*atNs*/) {}
+
     // The program holds the picture: show it now. atNs is the refresh it
     // belongs to, on the display clock (nanoseconds since start).
     virtual void present(const DisplayState&, std::int64_t /*atNs*/) {}

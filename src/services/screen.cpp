@@ -76,6 +76,9 @@ void holdPicture(std::int16_t units) {
     const std::int64_t keep = std::max<std::int16_t>(units, 0) * clock.unitNs;
     const std::int64_t showAt = nextRefreshNs();
     if (clock.realTime) {
+        // The picture is made before its refresh and only shown at it.
+        c.backend->prepare(c.display, showAt);
+        serveRunEnding();
         c.backend->waitUntil(clock.originNs + showAt);
         serveRunEnding();
     } else {

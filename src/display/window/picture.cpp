@@ -1,6 +1,9 @@
 #include "display/window/picture.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace starfield {
 
@@ -40,10 +43,9 @@ void renderText(const DisplayState& display, std::uint32_t* out) {
     }
 }
 
-void renderPixels(const DisplayState& display, std::uint32_t* out) {
+void renderPixels(const DisplayState& display, std::uint32_t* out,
+                  const std::array<std::uint32_t, 256>& colours) {
     const ModeDescriptor& mode = *display.mode;
-    std::array<std::uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) colours[i] = argb(display.palette[i]);
     // A 16-colour mode has four bit planes: only the low four bits of a pixel count.
     const std::uint8_t mask = mode.colours == 16 ? 0x0F : 0xFF;
     const std::size_t count = static_cast<std::size_t>(mode.pixelWidth) * mode.pixelHeight;
@@ -58,12 +60,23 @@ PictureSize pictureSize(const DisplayState& display) {
     return {mode.textColumns * kGlyphWidth, mode.textRows * kGlyphHeight};
 }
 
-void renderPicture(const DisplayState& display, std::uint32_t* out) {
-    if (display.mode->graphics) {
-        renderPixels(display, out);
-    } else {
+void renderPicture(const DisplayState& display, std::uint32_t* out, PictureColours& colours) {
+    if (!display.mode->graphics) {
         renderText(display, out);
+        return;
     }
+    if (!colours.made ||
+        std::memcmp(colours.palette.data(), display.palette.data(), sizeof colours.palette) != 0) {
+        for (int i = 0; i < 256; ++i) colours.argb[i] = argb(display.palette[i]);
+        colours.palette = display.palette;
+        colours.made = true;
+    }
+    renderPixels(display, out, colours.argb);
+}
+
+void renderPicture(const DisplayState& display, std::uint32_t* out) {
+    PictureColours colours;
+    renderPicture(display, out, colours);
 }
 
 WindowRect letterbox(int outputWidth, int outputHeight) {
@@ -78,6 +91,48 @@ WindowRect letterbox(int outputWidth, int outputHeight) {
     r.x = (outputWidth - r.width) / 2;
     r.y = (outputHeight - r.height) / 2;
     return r;
+}
+
+int firstScaledPixel(int source, int sourceSize, int outputSize) {
+    // The smallest o with (2o + 1) * sourceSize / (2 * outputSize) >= source.
+    const long long numerator = 2LL * source * outputSize - sourceSize;
+    if (numerator <= 0) return 0;
+    const long long o = (numerator + 2LL * sourceSize - 1) / (2LL * sourceSize);
+    return static_cast<int>(std::min<long long>(o, outputSize));
+}
+
+void scaleIntoLetterbox(const std::uint32_t* picture, int width, int height, std::uint32_t* out,
+                        int outputWidth, int outputHeight, int outputPitch,
+                        const std::vector<bool>* changedRows) {
+    const WindowRect place = letterbox(outputWidth, outputHeight);
+    std::vector<int> sourceColumn(static_cast<std::size_t>(std::max(place.width, 0)));
+    for (int x = 0; x < place.width; ++x) {
+        sourceColumn[x] = static_cast<int>((2LL * x + 1) * width / (2LL * place.width));
+    }
+    const auto pitch = static_cast<std::size_t>(outputPitch);
+    const std::size_t rowBytes = static_cast<std::size_t>(outputWidth) * sizeof(std::uint32_t);
+    int lastSourceRow = -1;
+    for (int y = 0; y < outputHeight; ++y) {
+        std::uint32_t* row = out + y * pitch;
+        const int inside = y - place.y;
+        if (inside < 0 || inside >= place.height) {
+            if (!changedRows) std::fill(row, row + outputWidth, 0xFF000000u);
+            lastSourceRow = -1;
+            continue;
+        }
+        const int sourceRow = static_cast<int>((2LL * inside + 1) * height / (2LL * place.height));
+        if (changedRows && !(*changedRows)[sourceRow]) continue;
+        if (sourceRow == lastSourceRow) {
+            std::memcpy(row, row - pitch, rowBytes);
+            continue;
+        }
+        lastSourceRow = sourceRow;
+        const std::uint32_t* from = picture + static_cast<std::size_t>(sourceRow) * width;
+        std::fill(row, row + place.x, 0xFF000000u);
+        std::uint32_t* to = row + place.x;
+        for (int x = 0; x < place.width; ++x) to[x] = from[sourceColumn[x]];
+        std::fill(row + place.x + place.width, row + outputWidth, 0xFF000000u);
+    }
 }
 
 }  // namespace starfield

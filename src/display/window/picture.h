@@ -2,7 +2,9 @@
 // The window's picture of the emulated screen, made without SDL: the size the
 // adapter scans out, its pixels as 32-bit colours, and where it goes in the
 // window (the 4:3 shape of the monitor, letterboxed in black).
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "machine/display_state.h"
 
@@ -17,7 +19,15 @@ struct PictureSize {
 // (640 x 400 at 80 columns, 320 x 400 at 40).
 PictureSize pictureSize(const DisplayState& display);
 
+// The palette as 32-bit colours, made again only when the palette changed.
+struct PictureColours {
+    std::array<Rgb, 256> palette{};
+    std::array<std::uint32_t, 256> argb{};
+    bool made = false;
+};
+
 // Writes the picture as 0xAARRGGBB, row after row, pitch pictureSize().width.
+void renderPicture(const DisplayState& display, std::uint32_t* out, PictureColours& colours);
 void renderPicture(const DisplayState& display, std::uint32_t* out);
 
 struct WindowRect {
@@ -29,5 +39,19 @@ struct WindowRect {
 
 // The largest 4:3 rectangle that fits an output of this size, centred.
 WindowRect letterbox(int outputWidth, int outputHeight);
+
+// Fills an output of outputWidth x outputHeight pixels (pitch in pixels):
+// the picture scaled nearest-neighbour into its letterbox, black around it.
+// Each output pixel takes the picture pixel under its centre; an output row
+// that repeats the one above is copied whole.
+// With changedRows (one flag a picture row), only the output rows of the
+// flagged picture rows are written, and the black around is left as it is.
+void scaleIntoLetterbox(const std::uint32_t* picture, int width, int height, std::uint32_t* out,
+                        int outputWidth, int outputHeight, int outputPitch,
+                        const std::vector<bool>* changedRows = nullptr);
+
+// The first of the output pixels (0 to outputSize) that scaleIntoLetterbox
+// takes from picture pixel `source` or a later one, along one axis.
+int firstScaledPixel(int source, int sourceSize, int outputSize);
 
 }  // namespace starfield

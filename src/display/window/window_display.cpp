@@ -47,8 +47,18 @@ public:
         textChanged_ = true;
         unseen_ = true;
     }
-    void present(const DisplayState& display, std::int64_t) override {
-        screen_.present(display);
+    void prepare(const DisplayState& display, std::int64_t atNs) override {
+        screen_.render(display);
+        preparedFor_ = atNs;
+    }
+    void present(const DisplayState& display, std::int64_t atNs) override {
+        // A picture made for this refresh only goes on view.
+        if (preparedFor_ == atNs) {
+            screen_.show();
+        } else {
+            screen_.present(display);
+        }
+        preparedFor_ = -1;
         if (!display.mode->graphics) textChanged_ = false;
         unseen_ = true;
     }
@@ -82,6 +92,7 @@ private:
     // Something was put on view since the program last took a key.
     bool unseen_ = false;
     bool closed_ = false;
+    std::int64_t preparedFor_ = -1;  // the refresh of the picture render() made
 };
 
 void WindowDisplay::handle(const SDL_Event& event) {
@@ -145,7 +156,9 @@ void WindowDisplay::waitUntil(std::int64_t monotonicDeadlineNs) {
 }
 
 void WindowDisplay::showTextIfChanged() {
-    if (textChanged_ && display_ && !display_->mode->graphics) present(*display_, 0);
+    if (!textChanged_ || !display_ || display_->mode->graphics) return;
+    preparedFor_ = -1;  // the text as it is now
+    present(*display_, 0);
 }
 
 std::optional<Keystroke> WindowDisplay::takeFromTypeAhead() {

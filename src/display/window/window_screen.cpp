@@ -1,10 +1,10 @@
 #include "display/window/window_screen.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include "display/window/picture.h"
 
 namespace starfield {
 
@@ -45,14 +45,34 @@ bool glDrawsOnCpu(SDL_Renderer* renderer) {
     return false;
 }
 
-SDL_Renderer* createRenderer(SDL_Window* window) {
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+// A graphics processor's device: without one every GL draws on the CPU.
+bool graphicsDevicePresent() {
+    for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/nvidiactl"}) {
+        if (access(device, F_OK) == 0) return true;
+    }
+    return false;
+}
+
+// A renderer that draws on a graphics processor, if one is really there;
+// otherwise none, and the picture goes straight into the window's own
+// pixels. Only trying GL loads its drivers and their memory (some 70 MB).
+SDL_Renderer* createHardwareRenderer(SDL_Window* window) {
     const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-    if (renderer && !(chosen && *chosen) && glDrawsOnCpu(renderer)) {
+    const bool driverChosen = chosen && *chosen;
+    if (driverChosen && std::strcmp(chosen, "software") == 0) return nullptr;
+    if (!driverChosen && !graphicsDevicePresent()) return nullptr;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer && !driverChosen && glDrawsOnCpu(renderer)) {
         SDL_DestroyRenderer(renderer);
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = nullptr;
     }
     return renderer;
+}
+
+// The window's pixels take the picture's 0xAARRGGBB as they are.
+bool takesArgb(const SDL_Surface& surface) {
+    const std::uint32_t f = surface.format->format;
+    return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
 }
 
 }  // namespace
@@ -97,8 +117,8 @@ std::string WindowScreen::open(const char* title) {
     initialSize(width, height);
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = createRenderer(window_);
-    if (!renderer_) {
+    if (window_) renderer_ = createHardwareRenderer(window_);
+    if (!window_ || (!renderer_ && !SDL_GetWindowSurface(window_))) {
         std::string why = SDL_GetError();
         release();
         return "cannot open a window (" + why + ")";
@@ -117,41 +137,124 @@ void WindowScreen::release() {
     videoStarted_ = false;
 }
 
-bool WindowScreen::upload() {
-    if (!texture_ || textureWidth_ != pictureWidth_ || textureHeight_ != pictureHeight_) {
+bool WindowScreen::draw(bool changesOnly) {
+    if (!window_ || picture_.empty()) return false;
+    if (!renderer_) return drawIntoWindow(changesOnly);
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
+        return false;
+    }
+    if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, pictureWidth_, pictureHeight_);
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!texture_) return false;
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        textureWidth_ = pictureWidth_;
-        textureHeight_ = pictureHeight_;
+        // Copied as it is: no blending, no scaling.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        textureWidth_ = width;
+        textureHeight_ = height;
     }
-    return SDL_UpdateTexture(texture_, nullptr, picture_.data(),
-                             pictureWidth_ * static_cast<int>(sizeof(std::uint32_t))) == 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+    scaleIntoLetterbox(picture_.data(), pictureWidth_, pictureHeight_,
+                       static_cast<std::uint32_t*>(pixels), width, height,
+                       pitch / static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UnlockTexture(texture_);
+    // The texture covers the whole output, letterbox and all: no clear.
+    return SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0;
 }
 
-void WindowScreen::present(const DisplayState& display) {
-    if (!renderer_) return;
+bool WindowScreen::drawIntoWindow(bool changesOnly) {
+    // Asked again each time: a resize makes a new one.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+    if (!takesArgb(*surface)) {
+        // A window of another pixel format: scaled in the picture's, then
+        // converted by SDL.
+        scaled_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+        scaleIntoLetterbox(picture_.data(), pictureWidth_, pictureHeight_, scaled_.data(),
+                           surface->w, surface->h, surface->w);
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            scaled_.data(), surface->w, surface->h, 32,
+            surface->w * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+        const bool copied = from && SDL_BlitSurface(from, nullptr, surface, nullptr) == 0;
+        SDL_FreeSurface(from);
+        wholeWindow_ = true;
+        onView_.clear();
+        return copied;
+    }
+    // The window's pixels still hold the picture before this one: only the
+    // picture rows that changed are scaled again, and only the part of them
+    // that changed goes to the display server.
+    const bool sameWindow = changesOnly && surface == onViewSurface_ &&
+                            surface->w == onViewWidth_ && surface->h == onViewHeight_ &&
+                            onView_.size() == picture_.size() &&
+                            onViewPictureWidth_ == pictureWidth_;
+    changedRects_.clear();
+    std::vector<bool> changedRows;
+    if (sameWindow) {
+        const WindowRect place = letterbox(surface->w, surface->h);
+        changedRows.assign(static_cast<std::size_t>(pictureHeight_), false);
+        for (int y = 0; y < pictureHeight_; ++y) {
+            const std::uint32_t* now =
+                picture_.data() + static_cast<std::size_t>(y) * pictureWidth_;
+            const std::uint32_t* before = onView_.data() + (now - picture_.data());
+            int first = 0;
+            while (first < pictureWidth_ && now[first] == before[first]) ++first;
+            if (first == pictureWidth_) continue;
+            int last = pictureWidth_ - 1;
+            while (now[last] == before[last]) --last;
+            changedRows[y] = true;
+            const int x0 = place.x + firstScaledPixel(first, pictureWidth_, place.width);
+            const int x1 = place.x + firstScaledPixel(last + 1, pictureWidth_, place.width);
+            const int y0 = place.y + firstScaledPixel(y, pictureHeight_, place.height);
+            const int y1 = place.y + firstScaledPixel(y + 1, pictureHeight_, place.height);
+            if (x1 > x0 && y1 > y0) changedRects_.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    scaleIntoLetterbox(picture_.data(), pictureWidth_, pictureHeight_,
+                       static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                       surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
+                       sameWindow ? &changedRows : nullptr);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    wholeWindow_ = !sameWindow;
+    onView_ = picture_;
+    onViewPictureWidth_ = pictureWidth_;
+    onViewSurface_ = surface;
+    onViewWidth_ = surface->w;
+    onViewHeight_ = surface->h;
+    return true;
+}
+
+void WindowScreen::render(const DisplayState& display) {
+    if (!window_) return;
     const PictureSize size = pictureSize(display);
     pictureWidth_ = size.width;
     pictureHeight_ = size.height;
     picture_.resize(static_cast<std::size_t>(size.width) * size.height);
-    renderPicture(display, picture_.data());
-    if (!upload()) return;
-    presentAgain();
+    renderPicture(display, picture_.data(), colours_);
+    drawn_ = draw(true);
+}
+
+void WindowScreen::show() {
+    if (drawn_) {
+        if (renderer_) {
+            SDL_RenderPresent(renderer_);
+        } else if (wholeWindow_) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!changedRects_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, changedRects_.data(),
+                                         static_cast<int>(changedRects_.size()));
+        }
+    }
+    drawn_ = false;
 }
 
 void WindowScreen::presentAgain() {
-    if (!renderer_ || !texture_) return;
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const WindowRect fit = letterbox(width, height);
-    const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+    drawn_ = draw(false);
+    show();
 }
 
 void WindowScreen::toggleFullScreen() {
@@ -164,7 +267,7 @@ void WindowScreen::toggleFullScreen() {
 void WindowScreen::restore() {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
-    if (!picture_.empty() && upload()) presentAgain();
+    presentAgain();
 }
 
 }  // namespace starfield

@@ -1,13 +1,16 @@
 #pragma once
-// The SDL window and its renderer: one streaming texture that holds the
-// picture last presented, drawn nearest-neighbour into the largest 4:3
-// rectangle that fits the window, black around it.
+// The SDL window: the picture last presented, scaled by the program itself
+// nearest-neighbour into the largest 4:3 rectangle that fits the window,
+// black around it. Without a graphics processor it goes straight into the
+// window's own pixels, which SDL only puts on view; with one, into a
+// streaming texture of the window's size that the renderer only copies.
 #include <SDL.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "display/window/picture.h"
 #include "machine/display_state.h"
 
 namespace starfield {
@@ -22,8 +25,15 @@ public:
     // Opens the window; on failure returns why, and nothing is left open.
     std::string open(const char* title);
 
+    // Makes the picture of the display state and draws it, not yet on view.
+    void render(const DisplayState& display);
+    // Puts what render() drew on view.
+    void show();
     // Makes the picture of the display state and shows it.
-    void present(const DisplayState& display);
+    void present(const DisplayState& display) {
+        render(display);
+        show();
+    }
     // Shows the last picture again (after an expose or a resize).
     void presentAgain();
     void toggleFullScreen();
@@ -31,7 +41,12 @@ public:
     void restore();
 
 private:
-    bool upload();
+    // Scales the last picture into the texture and copies it to the
+    // renderer's output; false when there is nothing to show. changesOnly:
+    // what the window already shows may stay.
+    bool draw(bool changesOnly);
+    // The same without a renderer: into the window's own pixels.
+    bool drawIntoWindow(bool changesOnly);
     void release();
 
     SDL_Window* window_ = nullptr;
@@ -42,6 +57,18 @@ private:
     std::vector<std::uint32_t> picture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
+    PictureColours colours_;
+    std::vector<std::uint32_t> scaled_;  // for a window of another pixel format
+    // Without a renderer: the picture the window's pixels hold, and what of
+    // the window goes to the display server when it is put on view.
+    std::vector<std::uint32_t> onView_;
+    int onViewPictureWidth_ = 0;
+    const SDL_Surface* onViewSurface_ = nullptr;
+    int onViewWidth_ = 0;
+    int onViewHeight_ = 0;
+    bool wholeWindow_ = true;
+    std::vector<SDL_Rect> changedRects_;
+    bool drawn_ = false;  // drawn, not yet on view
     bool videoStarted_ = false;
 };
 
