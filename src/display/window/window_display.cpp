@@ -3,9 +3,11 @@
 #include <time.h>
 
 #include <cerrno>
+#include <csignal>
 #include <deque>
 
 #include "display/window/key_mapping.h"
+#include "display/window/server_loss.h"
 #include "display/window/window_screen.h"
 #include "host/signals.h"
 
@@ -24,7 +26,11 @@ void sleepUntil(std::int64_t monotonicDeadlineNs) {
 
 class WindowDisplay final : public DisplayBackend, public KeySource {
 public:
-    std::string open() { return screen_.open("starfield"); }
+    std::string open() {
+        std::string error = screen_.open("starfield");
+        if (error.empty()) watchServerLoss(screen_.window(), serverLost, this);
+        return error;
+    }
 
     const char* name() const override { return "window"; }
     // The window is the console: unless standard output is redirected, the
@@ -48,6 +54,7 @@ public:
         unseen_ = true;
     }
     void present(const DisplayState& display, std::int64_t) override {
+        if (closed_) return;
         screen_.present(display);
         if (!display.mode->graphics) textChanged_ = false;
         unseen_ = true;
@@ -64,6 +71,12 @@ public:
     void waitForKeystroke() override;
 
 private:
+    // The display server went away: the run ends as the terminal's does
+    // when it hangs up.
+    static void serverLost(void* self) {
+        static_cast<WindowDisplay*>(self)->closed_ = true;
+        static_cast<WindowDisplay*>(self)->reportEnding({SIGHUP});
+    }
     void handle(const SDL_Event& event);
     void pumpEvents();
     // Waits for one event, at most until the deadline, and handles it.

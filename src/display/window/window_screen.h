@@ -31,6 +31,7 @@ public:
     void restore();
 
     std::uint32_t windowId() const { return windowId_; }
+    SDL_Window* window() const { return window_; }
     const char* rendererName() const;
 
 private:
