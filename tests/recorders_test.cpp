@@ -320,12 +320,9 @@ TEST(OpenRecorders, AGifFileNameEndsInGifAndAFifoWithoutReaderIsRefusedAtOnce) {
         const char* mentioned;  // nothing: accepted
     };
     const Case cases[] = {
-        {dir / "x.png", "must end in .gif"},
-        {dir / "gif", "must end in .gif"},
-        {dir / ".gif", "must end in .gif"},
-        {dir / "x.GIF", nullptr},
-        {dir / "fifo", "nothing reads"},
-        {"/dev/null", nullptr},
+        {dir / "x.png", "must end in .gif"}, {dir / "gif", "must end in .gif"},
+        {dir / ".gif", "must end in .gif"},  {dir / "x.GIF", nullptr},
+        {dir / "fifo", "nothing reads"},     {"/dev/null", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -353,7 +350,7 @@ TEST(OpenRecorders, MessagesShowControlCharactersEscaped) {
 TEST(PngFrames, AfterARunTheDirectoryHoldsThatRunsFramesAndEveryOtherFile) {
     ScratchDirectory dir;
     const std::vector<std::string> others = {"000002.png.keep", "00003.png", "0000004.png",
-                                             "000000.png", "notes.txt", "000005.PNG"};
+                                             "000000.png",      "notes.txt", "000005.PNG"};
     for (int n = 1; n <= 5; ++n) std::ofstream(dir / frameFileName(n)) << "earlier";
     for (const std::string& name : others) std::ofstream(dir / name) << "mine";
     {
@@ -375,10 +372,17 @@ TEST(PngFrames, FrameNamesAreTheProgramsOwnNumbering) {
     EXPECT_EQ(frameFileName(1), "000001.png");
     EXPECT_EQ(frameFileName(1234567), "1234567.png");
     const std::pair<const char*, std::uint64_t> names[] = {
-        {"000001.png", 1},      {"999999.png", 999999}, {"1234567.png", 1234567},
-        {"000000.png", 0},      {"00001.png", 0},       {"0000001.png", 0},
-        {"000001.png~", 0},     {"00000a.png", 0},      {"000001.PNG", 0},
-        {"-00001.png", 0},      {"99999999999999999999.png", 0},
+        {"000001.png", 1},
+        {"999999.png", 999999},
+        {"1234567.png", 1234567},
+        {"000000.png", 0},
+        {"00001.png", 0},
+        {"0000001.png", 0},
+        {"000001.png~", 0},
+        {"00000a.png", 0},
+        {"000001.PNG", 0},
+        {"-00001.png", 0},
+        {"99999999999999999999.png", 0},
     };
     for (const auto& [name, number] : names) EXPECT_EQ(frameNumberOf(name), number) << name;
 }

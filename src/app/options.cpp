@@ -86,14 +86,16 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         if (!value) {
-            if (i + 1 >= arguments.size()) return fail("option '--" + printable(name) + "' needs a value");
+            if (i + 1 >= arguments.size())
+                return fail("option '--" + printable(name) + "' needs a value");
             value = arguments[++i];
         }
         const std::string& v = *value;
         if (name == "display") {
             const auto choice = parseDisplayChoice(v);
             if (!choice) {
-                return fail("--display must be auto, terminal, window or none, not '" + printable(v) + "'");
+                return fail("--display must be auto, terminal, window or none, not '" +
+                            printable(v) + "'");
             }
             o.display = *choice;
         } else if (name == "clock") {
@@ -104,12 +106,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             }
         } else if (name == "refresh") {
             const auto hz = parseNumber(v, 1, 1000);
-            if (!hz) return fail("--refresh must be a rate from 1 to 1000 Hz, not '" + printable(v) + "'");
+            if (!hz)
+                return fail("--refresh must be a rate from 1 to 1000 Hz, not '" + printable(v) +
+                            "'");
             o.refreshHz = *hz;
         } else if (name == "unit-ms") {
             o.unitMs = parseNumber(v, 0, 10000);
             if (!o.unitMs) {
-                return fail("--unit-ms must be a time from 0 to 10000 ms, not '" + printable(v) + "'");
+                return fail("--unit-ms must be a time from 0 to 10000 ms, not '" + printable(v) +
+                            "'");
             }
         } else if (name == "frames") {
             if (v.empty()) return fail("--frames needs a directory");
@@ -151,7 +156,8 @@ std::string usageText() {
            "'s' shows the setting for 50 frames, and Esc ends it with the closing fall.\n"
            "\n"
            "With standard input redirected, each byte of it is one key press, and its\n"
-           "end ends the program. The exit status is 0; 2 for a bad command line.\n";
+           "end ends the program. The exit status is 0; 1 when output was lost (a\n"
+           "recording stopped, or standard output was full); 2 for a bad command line.\n";
 }
 
 }  // namespace starfield

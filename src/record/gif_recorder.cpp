@@ -116,8 +116,7 @@ void GifRecorder::stop(const std::string& reason) {
     if (writer_.cutShort()) {
         const std::uint64_t frames = writer_.framesWritten();
         reportRecordingStopped(path_, error + "; it keeps the " + std::to_string(frames) +
-                                          (frames == 1 ? " frame" : " frames") +
-                                          " written before");
+                                          (frames == 1 ? " frame" : " frames") + " written before");
     } else {
         reportRecordingStopped(path_, error);
     }

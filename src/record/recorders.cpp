@@ -98,7 +98,8 @@ std::string openRecorders(const RecordingRequest& request,
         sinks.push_back(
             std::make_unique<PngFramesRecorder>(*request.framesDirectory, createDirectory));
     }
-    if (gif.isOpen()) sinks.push_back(std::make_unique<GifRecorder>(*request.gifPath, std::move(gif)));
+    if (gif.isOpen())
+        sinks.push_back(std::make_unique<GifRecorder>(*request.gifPath, std::move(gif)));
     return {};
 }
 
