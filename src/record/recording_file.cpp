@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "host/signals.h"
+
 namespace starfield {
 
 namespace {
@@ -107,7 +109,9 @@ bool RecordingFile::write(const std::uint8_t* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t n = replacesFile() ? ::write(fd_, bytes, length)
                                          : writeHoldingPipeSignal(fd_, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
+        // A reader that stops reading must not keep an ending signal from
+        // ending the run: the recording stops instead.
+        if (n < 0 && errno == EINTR && (replacesFile() || pendingEndingSignal() == 0)) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
             return false;

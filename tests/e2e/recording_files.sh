@@ -87,6 +87,30 @@ wait "$reader"
 grep -q 'the end\.' "$dir/out" || fail "FIFO reader gone: no 'the end.'"
 grep -q 'recording stopped' "$dir/err" || fail "FIFO reader gone: not reported: $(cat "$dir/err")"
 
+# A reader that stops reading holds the run up, as any output does, but a
+# signal still ends it.
+python3 -c '
+import os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+open(sys.argv[2], "w").close()
+time.sleep(30)' "$dir/fifo" "$dir/stalled" &
+reader=$!
+for _ in $(seq 100); do [[ -e $dir/stalled ]] && break; sleep 0.05; done
+yes x | tr -d '\n' | "$bin" --display=none -X $noon --record="$dir/fifo" >/dev/null 2>"$dir/err" &
+run=$!
+sleep 1
+kill -TERM "$run" 2>/dev/null
+for _ in $(seq 100); do kill -0 "$run" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$run" 2>/dev/null; then
+  fail "a stalled FIFO reader kept SIGTERM from ending the run"
+  kill -KILL "$run"
+fi
+wait "$run"
+status=$?
+[[ $status == 143 ]] || fail "stalled FIFO reader and SIGTERM: status $status, not 143"
+kill "$reader" 2>/dev/null
+wait "$reader" 2>/dev/null
+
 # A disk that fills: a valid GIF of the frames written, and status 1.
 mnt="$dir/small"
 mkdir "$mnt"
