@@ -14,6 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
+skipped=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 command -v identify >/dev/null || { echo "imagemagick missing"; exit 77; }
 noon=--clock=12:00:00.00
@@ -143,6 +144,7 @@ if mount -t tmpfs -o size=200k tmpfs "$mnt" 2>/dev/null; then
   mnt=""
 else
   echo "no tmpfs mount here: the full-disk case is not run"
+  skipped=1
 fi
 
 # The frames folder after a shorter run: that run's frames and every other file.
@@ -154,4 +156,5 @@ diff <(ls "$dir/frames") <( (ls "$dir/fresh"; echo notes.txt) | sort) >/dev/null
   fail "frames after a shorter run: $(ls "$dir/frames" | wc -l) files, $(ls "$dir/fresh" | wc -l) frames"
 
 ((failures)) && { echo "$failures failure(s)"; exit 1; }
+((skipped)) && { echo "skip: everything else passed"; exit 77; }
 echo "recordings keep the user's files"
