@@ -96,9 +96,9 @@ BENCHMARK(pngPicture);
 // At 70 pictures a second the GIF shows about five in seven; the cost per
 // picture includes those it skips.
 void gifPicture(benchmark::State& state) {
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    if (!sink) return state.SkipWithError("cannot open /dev/null");
-    GifRecorder recorder("/dev/null", sink);
+    RecordingFile sink;
+    if (!sink.open("/dev/null").empty()) return state.SkipWithError("cannot open /dev/null");
+    GifRecorder recorder("/dev/null", std::move(sink));
     recorder.finish(feedPictures(state, recorder) * kRefreshNs);
 }
 BENCHMARK(gifPicture);

@@ -41,9 +41,9 @@ std::vector<png_color> widenedDefaultPalette() {
 }
 
 std::unique_ptr<GifRecorder> gifRecorderAt(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    return std::make_unique<GifRecorder>(path, file);
+    RecordingFile file;
+    EXPECT_EQ(file.open(path), "");
+    return std::make_unique<GifRecorder>(path, std::move(file));
 }
 
 }  // namespace
@@ -203,6 +203,18 @@ TEST(GifRecording, APictureInAnotherPaletteCarriesItsOwnColourTable) {
     EXPECT_EQ(gif.frames[1].screen[1], 0);
 }
 
+TEST(GifRecording, AnEarlierFileStaysUntilTheNewOneIsWhole) {
+    ScratchDirectory dir;
+    std::ofstream(dir / "a.gif") << "earlier";
+    auto recorder = gifRecorderAt(dir / "a.gif");
+    auto display = mode13Screen();
+    for (int i = 0; i < 10; ++i) recorder->picture(*display, i * 3 * kCs);
+    EXPECT_EQ(fileBytes(dir / "a.gif"), "earlier");
+    recorder->finish(40 * kCs);
+    EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"a.gif"}));
+    EXPECT_TRUE(readGif(dir / "a.gif").read);
+}
+
 TEST(GifRecording, ARunWithoutPicturesLeavesNoFile) {
     ScratchDirectory dir;
     auto recorder = gifRecorderAt(dir / "a.gif");
@@ -220,6 +232,7 @@ TEST(GifRecording, AFailedWriteStopsTheRecordingWithOneMessage) {
     }
     recorder->finish(600 * kCs);
     recorder->finish(601 * kCs);
+    EXPECT_TRUE(recorder->failed());
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
     EXPECT_NE(messages.find("/dev/full"), std::string::npos) << messages;
@@ -256,17 +269,122 @@ TEST(OpenRecorders, PathsThatCannotBeWrittenAreRefusedBeforeAnythingIsMade) {
     }
 }
 
-TEST(OpenRecorders, MakesTheFramesDirectoryAndOpensTheGif) {
+TEST(OpenRecorders, MakesTheFramesDirectoryAndTheGifUnderATemporaryName) {
     ScratchDirectory dir;
     std::vector<std::unique_ptr<PictureSink>> sinks;
     EXPECT_EQ(openRecorders({dir / "frames", dir / "a.gif"}, sinks), "");
     EXPECT_EQ(sinks.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "frames"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "a.gif"));
+    // The GIF takes its name only when it is whole.
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.gif"));
+    EXPECT_EQ(directoryEntries(dir.path()).size(), 2u);
+    auto display = mode13Screen();
+    for (auto& sink : sinks) sink->picture(*display, 0);
+    for (auto& sink : sinks) sink->finish(kCs);
     sinks.clear();
+    EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"a.gif", "frames"}));
+    EXPECT_TRUE(readGif(dir / "a.gif").read);
     // A directory that is already there is used as it is.
     EXPECT_EQ(openRecorders({dir / "frames", std::nullopt}, sinks), "");
     EXPECT_EQ(sinks.size(), 1u);
+}
+
+// A run refused after the recorders were opened (no display), or one that
+// showed no picture (left at the title), leaves what was there as it was and
+// makes nothing.
+TEST(OpenRecorders, ARunWithoutPicturesLeavesEveryFileAsItWas) {
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "no picture" : "refused");
+        ScratchDirectory dir;
+        std::ofstream(dir / "a.gif") << "earlier";
+        ASSERT_EQ(mkdir((dir / "old").c_str(), 0777), 0);
+        std::ofstream(dir / "old/000001.png") << "earlier";
+        std::vector<std::unique_ptr<PictureSink>> sinks;
+        ASSERT_EQ(openRecorders({dir / "new", dir / "a.gif"}, sinks), "");
+        ASSERT_EQ(openRecorders({dir / "old", std::nullopt}, sinks), "");
+        if (finished) {
+            for (auto& sink : sinks) sink->finish(kCs);
+        }
+        sinks.clear();
+        EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"a.gif", "old"}));
+        EXPECT_EQ(fileBytes(dir / "a.gif"), "earlier");
+        EXPECT_EQ(fileBytes(dir / "old/000001.png"), "earlier");
+    }
+}
+
+TEST(OpenRecorders, AGifFileNameEndsInGifAndAFifoWithoutReaderIsRefusedAtOnce) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    struct Case {
+        std::string path;
+        const char* mentioned;  // nothing: accepted
+    };
+    const Case cases[] = {
+        {dir / "x.png", "must end in .gif"}, {dir / "gif", "must end in .gif"},
+        {dir / ".gif", "must end in .gif"},  {dir / "x.GIF", nullptr},
+        {dir / "fifo", "nothing reads"},     {"/dev/null", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::unique_ptr<PictureSink>> sinks;
+        const std::string error = openRecorders({std::nullopt, c.path}, sinks);
+        if (c.mentioned) {
+            EXPECT_NE(error.find(c.mentioned), std::string::npos) << error;
+            EXPECT_TRUE(sinks.empty());
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        sinks.clear();
+        EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"fifo"}));
+    }
+}
+
+TEST(OpenRecorders, MessagesShowControlCharactersEscaped) {
+    std::vector<std::unique_ptr<PictureSink>> sinks;
+    const std::string error =
+        openRecorders({std::string("/nonexistent/\x1b[31mred\nline"), std::nullopt}, sinks);
+    EXPECT_NE(error.find("'/nonexistent/\\e[31mred\\nline'"), std::string::npos) << error;
+    EXPECT_NE(error.find("'/nonexistent' does not exist"), std::string::npos) << error;
+}
+
+TEST(PngFrames, AfterARunTheDirectoryHoldsThatRunsFramesAndEveryOtherFile) {
+    ScratchDirectory dir;
+    const std::vector<std::string> others = {"000002.png.keep", "00003.png", "0000004.png",
+                                             "000000.png",      "notes.txt", "000005.PNG"};
+    for (int n = 1; n <= 5; ++n) std::ofstream(dir / frameFileName(n)) << "earlier";
+    for (const std::string& name : others) std::ofstream(dir / name) << "mine";
+    {
+        PngFramesRecorder recorder(dir.path());
+        auto display = mode13Screen();
+        recorder.picture(*display, 0);
+        recorder.picture(*display, kCs);
+        recorder.finish(2 * kCs);
+    }
+    std::vector<std::string> expected = others;
+    expected.push_back("000001.png");
+    expected.push_back("000002.png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(dir.path()), expected);
+    EXPECT_TRUE(readPng(dir / "000002.png").read);
+}
+
+TEST(PngFrames, FrameNamesAreTheProgramsOwnNumbering) {
+    EXPECT_EQ(frameFileName(1), "000001.png");
+    EXPECT_EQ(frameFileName(1234567), "1234567.png");
+    const std::pair<const char*, std::uint64_t> names[] = {
+        {"000001.png", 1},
+        {"999999.png", 999999},
+        {"1234567.png", 1234567},
+        {"000000.png", 0},
+        {"00001.png", 0},
+        {"0000001.png", 0},
+        {"000001.png~", 0},
+        {"00000a.png", 0},
+        {"000001.PNG", 0},
+        {"-00001.png", 0},
+        {"99999999999999999999.png", 0},
+    };
+    for (const auto& [name, number] : names) EXPECT_EQ(frameNumberOf(name), number) << name;
 }
 
 }  // namespace starfield

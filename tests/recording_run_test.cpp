@@ -216,12 +216,12 @@ TEST(RecordedRun, PathsThatCannotBeWrittenEndTheRunBeforeItStarts) {
     }
 }
 
-TEST(RecordedRun, AFullDiskStopsTheGifWithOneLineAndTheRunGoesOn) {
+TEST(RecordedRun, AFullDiskStopsTheGifWithOneLineAndTheRunGoesOnToEndWithStatusOne) {
     ScratchDirectory dir;
     const std::string keys = std::string(100, 'x') + kEsc;
     const ProgramRun run = runStarfield(
         {kNoon, "-X", "--display=none", "--record=/dev/full", "--frames=" + (dir / "f")}, keys);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
     EXPECT_TRUE(endsWith(run.out, "the end.\r\n")) << run.out;

@@ -1,5 +1,10 @@
 // The program's entry: the command line, the console, then the phases.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +13,7 @@
 #include "host/console.h"
 #include "program/program.h"
 #include "record/recorders.h"
+#include "services/run_end.h"
 
 namespace starfield {
 
@@ -21,7 +27,37 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 using namespace starfield;
 
+namespace {
+
+// A standard descriptor that came closed would be taken by the first file
+// the program opens (a recording would get the program's text). Each is
+// opened on /dev/null first, read-only, so that input is at its end and
+// output still fails as a closed one does.
+void fillClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// --help and --version: text that did not reach standard output is a
+// failure, as for any tool.
+int printText(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "starfield: standard output: %s\n", std::strerror(errno));
+        return kExitOutputLost;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    fillClosedStandardDescriptors();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedCommandLine parsed = parseCommandLine(arguments);
     auto refuse = [](const std::string& message) {
@@ -30,14 +66,8 @@ int main(int argc, char** argv) {
     };
     if (!parsed.error.empty()) return refuse(parsed.error);
     const Options& options = parsed.options;
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::fputs(versionText().c_str(), stdout);
-        return 0;
-    }
+    if (options.help) return printText(usageText());
+    if (options.version) return printText(versionText());
     ConsoleSetup setup;
     const std::string recordingError =
         openRecorders({options.framesDirectory, options.gifPath}, setup.sinks);

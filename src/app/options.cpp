@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/printable.h"
+
 namespace starfield {
 
 #ifndef STARFIELD_VERSION
@@ -27,7 +29,10 @@ std::optional<double> parseNumber(const std::string& text, double lowest, double
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < lowest || value > highest) {
+    // ERANGE also comes for a value below the smallest normal double, which
+    // is still the value written (or as near to it as a double gets).
+    const bool overflowed = errno == ERANGE && std::isinf(value);
+    if (overflowed || *end != '\0' || !std::isfinite(value) || value < lowest || value > highest) {
         return std::nullopt;
     }
     return value;
@@ -72,39 +77,44 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         const bool takesValue = name == "display" || name == "clock" || name == "refresh" ||
                                 name == "unit-ms" || name == "frames" || name == "record";
         const bool isFlag = name == "help" || name == "version" || name == "stats";
-        if (!takesValue && !isFlag) return fail("unknown option '--" + name + "'");
+        if (!takesValue && !isFlag) return fail("unknown option '--" + printable(name) + "'");
         if (isFlag) {
-            if (value) return fail("option '--" + name + "' takes no value");
+            if (value) return fail("option '--" + printable(name) + "' takes no value");
             if (name == "help") o.help = true;
             if (name == "version") o.version = true;
             if (name == "stats") o.stats = true;
             continue;
         }
         if (!value) {
-            if (i + 1 >= arguments.size()) return fail("option '--" + name + "' needs a value");
+            if (i + 1 >= arguments.size())
+                return fail("option '--" + printable(name) + "' needs a value");
             value = arguments[++i];
         }
         const std::string& v = *value;
         if (name == "display") {
             const auto choice = parseDisplayChoice(v);
             if (!choice) {
-                return fail("--display must be auto, terminal, window or none, not '" + v + "'");
+                return fail("--display must be auto, terminal, window or none, not '" +
+                            printable(v) + "'");
             }
             o.display = *choice;
         } else if (name == "clock") {
             o.clockHundredths = parseClock(v);
             if (!o.clockHundredths) {
                 return fail("--clock must be HH:MM:SS.hh from 00:00:00.00 to 23:59:59.99, not '" +
-                            v + "'");
+                            printable(v) + "'");
             }
         } else if (name == "refresh") {
             const auto hz = parseNumber(v, 1, 1000);
-            if (!hz) return fail("--refresh must be a rate from 1 to 1000 Hz, not '" + v + "'");
+            if (!hz)
+                return fail("--refresh must be a rate from 1 to 1000 Hz, not '" + printable(v) +
+                            "'");
             o.refreshHz = *hz;
         } else if (name == "unit-ms") {
             o.unitMs = parseNumber(v, 0, 10000);
             if (!o.unitMs) {
-                return fail("--unit-ms must be a time from 0 to 10000 ms, not '" + v + "'");
+                return fail("--unit-ms must be a time from 0 to 10000 ms, not '" + printable(v) +
+                            "'");
             }
         } else if (name == "frames") {
             if (v.empty()) return fail("--frames needs a directory");
@@ -146,7 +156,8 @@ std::string usageText() {
            "'s' shows the setting for 50 frames, and Esc ends it with the closing fall.\n"
            "\n"
            "With standard input redirected, each byte of it is one key press, and its\n"
-           "end ends the program. The exit status is 0; 2 for a bad command line.\n";
+           "end ends the program. The exit status is 0; 1 when output was lost (a\n"
+           "recording stopped, or standard output was full); 2 for a bad command line.\n";
 }
 
 }  // namespace starfield

@@ -63,6 +63,15 @@ std::int64_t nextRefreshNs() {
     return (displayNowNs() / clock.periodNs + 1) * clock.periodNs;
 }
 
+void finishRecorders(std::int64_t endNs) {
+    Console& c = console();
+    for (auto& sink : c.sinks) {
+        sink->finish(endNs);
+        if (sink->failed()) c.recordingLost = true;
+    }
+    c.sinks.clear();
+}
+
 void writeStandardOutput(std::string_view bytes) {
     Console& c = console();
     if (c.standardOutputCapture) {
@@ -72,7 +81,14 @@ void writeStandardOutput(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(c.standardOutputFd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a closed output loses the text; the run goes on
+        if (n <= 0) {
+            // A full or closed output loses the text: the run goes on, and
+            // its end says so. (A pipe without a reader raises SIGPIPE,
+            // which decides on its own.)
+            const int error = n < 0 ? errno : EIO;
+            if (c.standardOutputError == 0 && error != EPIPE) c.standardOutputError = error;
+            return;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }

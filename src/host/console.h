@@ -45,6 +45,10 @@ struct Console {
     int standardOutputFd = 1;
     // Tests collect standard output here instead of writing it.
     std::string* standardOutputCapture = nullptr;
+    // Why standard output lost the program's text (errno), or 0.
+    int standardOutputError = 0;
+    // A recorder failed during the run; set when the run finishes.
+    bool recordingLost = false;
     bool finished = false;
     // The run ends because of a signal: the hand-back must not wait.
     bool endingBySignal = false;
@@ -74,6 +78,10 @@ std::int64_t displayNowNs();
 // The first refresh strictly after now: when a picture held now is shown,
 // and when the picture on view now can first give way to another.
 std::int64_t nextRefreshNs();
+
+// The recording is over: the last picture left view at endNs. Each recorder
+// writes out what it holds; one that failed marks the recording lost.
+void finishRecorders(std::int64_t endNs);
 
 // Writes bytes to standard output (or the test capture), whole.
 void writeStandardOutput(std::string_view bytes);

@@ -14,6 +14,9 @@ public:
     virtual void picture(const DisplayState&, std::int64_t atNs) = 0;
     // The last picture left view at endNs; write out everything.
     virtual void finish(std::int64_t endNs) = 0;
+    // A write failed during the run: the recording is not all there (or
+    // not there at all). The run then ends with a status that says so.
+    virtual bool failed() const { return false; }
 };
 
 }  // namespace starfield

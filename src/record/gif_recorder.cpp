@@ -1,9 +1,6 @@
 #include "record/gif_recorder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "record/recorders.h"
@@ -48,8 +45,8 @@ PictureRect changedRect(const HeldPicture& before, const HeldPicture& after) {
 
 }  // namespace
 
-GifRecorder::GifRecorder(std::string path, std::FILE* file)
-    : path_(std::move(path)), writer_(file) {}
+GifRecorder::GifRecorder(std::string path, RecordingFile file)
+    : path_(std::move(path)), writer_(std::move(file)) {}
 
 void GifRecorder::picture(const DisplayState& display, std::int64_t atNs) {
     if (stopped_) return;
@@ -64,14 +61,12 @@ void GifRecorder::finish(std::int64_t endNs) {
     if (stopped_) return;
     stopped_ = true;
     if (!begun_) {
-        // No picture was shown: a GIF cannot have no frames, so there is no
-        // file (a device stays).
-        writer_.close();
-        struct stat info {};
-        if (stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path_.c_str());
+        // No picture was shown: a GIF cannot have no frames, so no file is
+        // made and one that was there stays as it was.
+        writer_.discard();
         return;
     }
-    if (!writer_.close()) reportRecordingStopped(path_, writer_.error());
+    if (!writer_.close()) stop(writer_.error());
 }
 
 void GifRecorder::emitPending(std::int64_t delayCs) {
@@ -116,8 +111,15 @@ bool GifRecorder::writeChunks(const PictureRect& rect, bool withOwnPalette) {
 
 void GifRecorder::stop(const std::string& reason) {
     stopped_ = true;
-    writer_.close();
-    reportRecordingStopped(path_, reason);
+    failed_ = true;
+    const std::string error = reason;  // cutting back may change the writer's
+    if (writer_.cutShort()) {
+        const std::uint64_t frames = writer_.framesWritten();
+        reportRecordingStopped(path_, error + "; it keeps the " + std::to_string(frames) +
+                                          (frames == 1 ? " frame" : " frames") + " written before");
+    } else {
+        reportRecordingStopped(path_, error);
+    }
 }
 
 }  // namespace starfield

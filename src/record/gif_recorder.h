@@ -4,7 +4,6 @@
 // view at the latest arrival), one pending frame (consecutive identical
 // frames merge into it) and the last frame written, to crop each new frame
 // to the rectangle that changed.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -17,11 +16,12 @@ namespace starfield {
 
 class GifRecorder final : public PictureSink {
 public:
-    // Takes the file, opened for writing; path names it in messages.
-    GifRecorder(std::string path, std::FILE* file);
+    // Takes the opened file; path names it in messages.
+    GifRecorder(std::string path, RecordingFile file);
 
     void picture(const DisplayState& display, std::int64_t atNs) override;
     void finish(std::int64_t endNs) override;
+    bool failed() const override { return failed_; }
 
 private:
     void emitPending(std::int64_t delayCs);
@@ -33,6 +33,7 @@ private:
     GifWriter writer_;
     GifTiming timing_;
     bool stopped_ = false;
+    bool failed_ = false;
     bool begun_ = false;
     PaletteRgb8 globalPalette_{};
     // By pointer, so that a picture changes roles by a swap, not a copy.

@@ -21,21 +21,35 @@ ColorMapObject* colourMap(const PaletteRgb8& palette) {
 
 }  // namespace
 
-GifWriter::~GifWriter() {
-    if (gif_) EGifCloseFile(gif_, nullptr);
-    if (file_) std::fclose(file_);
+GifWriter::~GifWriter() { dropEncoder(); }
+
+void GifWriter::dropEncoder() {
+    if (!gif_) return;
+    // Nothing more reaches the file: giflib's own trailer is not wanted here.
+    if (writeErrno_ == 0) writeErrno_ = ECANCELED;
+    EGifCloseFile(gif_, nullptr);
+    gif_ = nullptr;
 }
 
 int GifWriter::output(GifFileType* gif, const std::uint8_t* bytes, int length) {
     auto* self = static_cast<GifWriter*>(gif->UserData);
-    if (self->writeErrno_ != 0 || !self->file_) return 0;
-    const std::size_t written =
-        std::fwrite(bytes, 1, static_cast<std::size_t>(length), self->file_);
-    if (written != static_cast<std::size_t>(length)) {
-        self->writeErrno_ = errno != 0 ? errno : EIO;
-        return 0;
-    }
+    if (self->writeErrno_ != 0 || !self->file_.isOpen()) return 0;
+    self->buffer_.insert(self->buffer_.end(), bytes, bytes + length);
+    constexpr std::size_t kBufferBytes = 64 * 1024;
+    if (self->buffer_.size() >= kBufferBytes && !self->flush()) return 0;
     return length;
+}
+
+bool GifWriter::flush() {
+    if (writeErrno_ != 0) return false;
+    if (!file_.write(buffer_.data(), buffer_.size())) {
+        writeErrno_ = errno != 0 ? errno : EIO;
+        buffer_.clear();
+        return false;
+    }
+    bytesWritten_ += buffer_.size();
+    buffer_.clear();
+    return true;
 }
 
 bool GifWriter::failed(int giflibError) {
@@ -91,28 +105,46 @@ bool GifWriter::frame(const HeldPicture& picture, const PictureRect& rect, std::
             &picture.pixels[static_cast<std::size_t>(y) * kPictureWidth + rect.left]);
         if (EGifPutLine(gif_, row, rect.width) != GIF_OK) return failed(gif_->Error);
     }
+    // giflib has written the frame's last block with its last line.
+    if (!flush()) return failed(E_GIF_ERR_WRITE_FAILED);
+    earlierWholeEnd_ = wholeEnd_;
+    wholeEnd_ = bytesWritten_;
+    ++framesWritten_;
     return true;
 }
 
 bool GifWriter::close() {
-    bool ok = true;
-    if (gif_) {
-        int error = 0;
-        if (EGifCloseFile(gif_, &error) != GIF_OK || writeErrno_ != 0) ok = failed(error);
-        gif_ = nullptr;
+    if (!gif_ || writeErrno_ != 0) return failed(E_GIF_ERR_WRITE_FAILED);
+    int error = 0;
+    const bool closed = EGifCloseFile(gif_, &error) == GIF_OK;
+    gif_ = nullptr;
+    if (!closed || !flush()) return failed(error != 0 ? error : E_GIF_ERR_WRITE_FAILED);
+    if (!file_.commit()) {
+        writeErrno_ = errno;
+        return failed(E_GIF_ERR_CLOSE_FAILED);
     }
-    if (file_) {
-        const bool flushed = std::fflush(file_) == 0;
-        const int flushErrno = errno;
-        const bool closed = std::fclose(file_) == 0;
-        const int closeErrno = errno;
-        file_ = nullptr;
-        if (ok && !(flushed && closed)) {
-            ok = false;
-            error_ = std::strerror(flushed ? closeErrno : flushErrno);
-        }
+    return true;
+}
+
+bool GifWriter::cutShort() {
+    dropEncoder();
+    buffer_.clear();
+    static const std::uint8_t kTrailer[1] = {0x3B};
+    // A full disk may have room for the trailer only once the frame it cut
+    // is gone; if not, the frame before that goes as well.
+    for (const std::uint64_t end : {wholeEnd_, earlierWholeEnd_}) {
+        if (end == 0 || !file_.replacesFile()) break;
+        if (file_.cutBackAndWrite(end, kTrailer, 1) && file_.commit()) return true;
+        if (!file_.isOpen()) break;
+        --framesWritten_;
     }
-    return ok;
+    file_.discard();
+    return false;
+}
+
+void GifWriter::discard() {
+    dropEncoder();
+    file_.discard();
 }
 
 }  // namespace starfield

@@ -1,7 +1,11 @@
 #pragma once
 // --frames=DIR: every held picture as DIR/000001.png, 000002.png, ...:
 // 320 x 200, 8-bit indexed, the display's palette in 8-bit components, so
-// each pixel value is the palette index that was on the screen.
+// each pixel value is the palette index that was on the screen. After a run
+// the directory holds that run's frames and no others of this program's
+// numbering (a longer run's before it are removed); no other file is
+// touched. A run without pictures leaves the directory as it was, and one
+// made for it is removed again.
 #include <cstdint>
 #include <string>
 
@@ -11,17 +15,30 @@ namespace starfield {
 
 class PngFramesRecorder final : public PictureSink {
 public:
-    // The directory exists and is writable.
-    explicit PngFramesRecorder(std::string directory) : directory_(std::move(directory)) {}
+    // The directory exists and is writable; madeForIt: it was made for
+    // this run.
+    explicit PngFramesRecorder(std::string directory, bool madeForIt = false)
+        : directory_(std::move(directory)), madeForIt_(madeForIt) {}
+    ~PngFramesRecorder() override;
+    PngFramesRecorder(const PngFramesRecorder&) = delete;
+    PngFramesRecorder& operator=(const PngFramesRecorder&) = delete;
 
     void picture(const DisplayState& display, std::int64_t atNs) override;
-    void finish(std::int64_t) override {}
+    void finish(std::int64_t) override;
+    bool failed() const override { return stopped_; }
 
 private:
     std::string directory_;
+    bool madeForIt_ = false;
     std::uint64_t written_ = 0;
     bool stopped_ = false;
+    bool finished_ = false;
 };
+
+// The name of frame n (from 1): "000001.png", ...
+std::string frameFileName(std::uint64_t n);
+// The frame number a file name is this program's name for, or 0.
+std::uint64_t frameNumberOf(const std::string& fileName);
 
 // Writes one picture of mode 13 as an indexed PNG; returns why it failed,
 // or nothing.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "host/console.h"
@@ -61,14 +62,16 @@ void finishRun() {
     if (c.finished) return;
     c.finished = true;
     // The last picture stays on view until the next refresh could replace it.
-    const std::int64_t end = nextRefreshNs();
-    for (auto& sink : c.sinks) sink->finish(end);
-    c.sinks.clear();
+    finishRecorders(nextRefreshNs());
     DisplayState& display = c.display;
     const bool setAgain = display.mode != display.startMode;
     if (setAgain) switchMode(display, *display.startMode);
     if (c.backend) c.backend->finish(display, DisplayFinish{setAgain, c.endingBySignal});
     if (c.printStats) printStats(c);
+    if (c.standardOutputError != 0) {
+        std::fprintf(stderr, "starfield: standard output: %s\n",
+                     std::strerror(c.standardOutputError));
+    }
     std::fflush(nullptr);
 }
 
@@ -85,7 +88,8 @@ void endProgram() {
     const int before = pendingEndingSignal();
     finishRun();
     if (const int s = pendingEndingSignal(); s != 0 && before == 0) endProgramBySignal(s);
-    std::exit(0);
+    const Console& c = console();
+    std::exit(c.recordingLost || c.standardOutputError != 0 ? kExitOutputLost : 0);
 }
 
 void serveRunEnding() {
@@ -99,7 +103,8 @@ void serveRunEnding() {
 
 void fatalError(std::int16_t code, Service service, std::source_location where) {
     Console& c = console();
-    if (c.finished) std::_Exit(0);  // a failure while handing back: nothing more to do
+    // A failure while handing back: nothing more to do.
+    if (c.finished) std::_Exit(c.recordingLost || c.standardOutputError != 0 ? kExitOutputLost : 0);
     auto show = [&c](std::string_view text) {
         if (c.textOnDisplay) {
             c.backend->showReport(text);

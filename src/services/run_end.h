@@ -23,8 +23,12 @@ enum class Service : std::uint16_t {
     stringStore,
 };
 
+// The exit status of a run that lost output: a recorder failed during the
+// run, or standard output could not take the program's text.
+constexpr int kExitOutputLost = 1;
+
 // Hands the screen back, undoes what the console changed at start-up and
-// ends the process with exit status 0.
+// ends the process: exit status 0, or kExitOutputLost.
 [[noreturn]] void endProgram();
 
 // Writes the fatal report for `code` on standard output and ends the run as

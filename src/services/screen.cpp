@@ -35,9 +35,7 @@ void setScreenMode(std::int16_t mode, Where where) {
     if (!switchMode(c.display, *descriptor)) return;
     if (leaving13) {
         // The last picture stays on view until the display can show the switch.
-        const std::int64_t end = nextRefreshNs();
-        for (auto& sink : c.sinks) sink->finish(end);
-        c.sinks.clear();
+        finishRecorders(nextRefreshNs());
     }
     c.backend->modeChanged(c.display);
     serveRunEnding();

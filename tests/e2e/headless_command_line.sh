@@ -58,11 +58,34 @@ expected="Speed : 0 \r\nSpeed : 0 \r\n$(printf '%17s')\r\nthe end.\r\n"
 printf "$expected" | cmp -s - "$dir/fifty.out" || fail "speed line blanked in frame 50"
 
 for bad in --bogus --display=vga --display --clock=24:00:00.00 --clock=12:00 \
-           --clock=12:00:00.000 --refresh=0 --refresh=abc --unit-ms=-1 --help=yes --frames=; do
+           --clock=12:00:00.000 --refresh=0 --refresh=abc --unit-ms=-1 --help=yes --frames= \
+           --record="$dir/x.png" --record="$dir/gif" --frames="$dir/missing/sub" \
+           $'--display=\e[31mX' $'--display=a\nb' $'--bo\tgus' $'--record=\e[1m.png'; do
   run bad 2 '' "$bad"
   [[ -s "$dir/bad.out" ]] && fail "$bad: wrote to stdout"
   [[ $(wc -l <"$dir/bad.err") == 1 ]] || fail "$bad: not one line on stderr: $(cat "$dir/bad.err")"
   grep -q '^starfield: ' "$dir/bad.err" || fail "$bad: message does not name the program"
+  LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$dir/bad.err") && fail "$bad: control characters in: $(od -c "$dir/bad.err" | head -2)"
+done
+run escaped 2 '' $'--display=\e[31mX\n'
+grep -qF "not '\\e[31mX\\n'" "$dir/escaped.err" || fail "value not shown escaped: $(cat "$dir/escaped.err")"
+run missing 2 '' --frames="$dir/missing/sub"
+grep -qF "'$dir/missing' does not exist" "$dir/missing.err" || fail "missing parent: $(cat "$dir/missing.err")"
+[[ -e $dir/x.png || -e $dir/gif || -e $dir/missing ]] && fail "a refused name was made"
+
+# Values within range, however written.
+for good in --unit-ms=1e-320 --unit-ms=0 --unit-ms=10000 --refresh=1e3; do
+  run good 0 '\033' -X "$good"
+  [[ -s "$dir/good.err" ]] && fail "$good: $(cat "$dir/good.err")"
+done
+
+# Text lost to a full standard output is a failure, said on stderr.
+for args in --help --version "-X" ""; do
+  printf 's' | "$bin" --display=none $args >/dev/full 2>"$dir/full.err"
+  status=$?
+  [[ $status == 1 ]] || fail "'$args' to /dev/full: status $status, not 1"
+  grep -q '^starfield: standard output: No space left on device$' "$dir/full.err" ||
+    fail "'$args' to /dev/full: $(cat "$dir/full.err")"
 done
 
 run help 0 '' --help

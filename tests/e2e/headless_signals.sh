@@ -16,8 +16,9 @@ for signal in TERM INT HUP; do
   pid=$!
   exec 3>"$dir/keys"
   printf '%060d' 0 >&3  # 60 frames, then the run waits for more keys
+  # The GIF grows under a temporary name until it is whole.
   for _ in $(seq 100); do
-    [[ -s $dir/run.gif ]] && break
+    [[ -n $(find "$dir" -name '.run.gif.*' -size +1k) ]] && break
     sleep 0.05
   done
   sleep 0.3
@@ -31,6 +32,7 @@ for signal in TERM INT HUP; do
   frames=$(identify "$dir/run.gif" 2>/dev/null | wc -l)
   ((frames >= 20)) || fail "$signal: the GIF holds $frames frames"
   [[ -s $dir/err ]] && fail "$signal: wrote to stderr: $(cat "$dir/err")"
+  [[ -n $(find "$dir" -name '.run.gif.*') ]] && fail "$signal: the temporary file was left"
 done
 
 ((failures)) && { echo "$failures failure(s)"; exit 1; }

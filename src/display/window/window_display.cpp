@@ -3,9 +3,11 @@
 #include <time.h>
 
 #include <cerrno>
+#include <csignal>
 #include <deque>
 
 #include "display/window/key_mapping.h"
+#include "display/window/server_loss.h"
 #include "display/window/window_screen.h"
 #include "host/signals.h"
 
@@ -24,7 +26,11 @@ void sleepUntil(std::int64_t monotonicDeadlineNs) {
 
 class WindowDisplay final : public DisplayBackend, public KeySource {
 public:
-    std::string open() { return screen_.open("starfield"); }
+    std::string open() {
+        std::string error = screen_.open("starfield");
+        if (error.empty()) watchServerLoss(screen_.window(), serverLost, this);
+        return error;
+    }
 
     const char* name() const override { return "window"; }
     // The window is the console: unless standard output is redirected, the
@@ -48,10 +54,12 @@ public:
         unseen_ = true;
     }
     void prepare(const DisplayState& display, std::int64_t atNs) override {
+        if (closed_) return;
         screen_.render(display);
         preparedFor_ = atNs;
     }
     void present(const DisplayState& display, std::int64_t atNs) override {
+        if (closed_) return;
         // A picture made for this refresh only goes on view.
         if (preparedFor_ == atNs) {
             screen_.show();
@@ -74,6 +82,12 @@ public:
     void waitForKeystroke() override;
 
 private:
+    // The display server went away: the run ends as the terminal's does
+    // when it hangs up.
+    static void serverLost(void* self) {
+        static_cast<WindowDisplay*>(self)->closed_ = true;
+        static_cast<WindowDisplay*>(self)->reportEnding({SIGHUP});
+    }
     void handle(const SDL_Event& event);
     void pumpEvents();
     // Waits for one event, at most until the deadline, and handles it.

@@ -40,6 +40,8 @@ public:
     // The renderer lost its textures: make them again from the last picture.
     void restore();
 
+    SDL_Window* window() const { return window_; }
+
 private:
     // Scales the last picture into the texture and copies it to the
     // renderer's output; false when there is nothing to show. changesOnly:
