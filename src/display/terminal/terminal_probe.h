@@ -1,12 +1,13 @@
 #pragma once
-// What the terminal can do: the queries sent to it at start-up, and the
-// decision from its answers, or, where it did not answer, from what the
-// environment says about it.
+// What the terminal can do: the queries sent to it at start-up, what its
+// answers said, and the decision from them, or, where it did not answer,
+// from what the environment says about it.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "display/terminal/key_decoder.h"
-#include "display/terminal/render/picture_renderer.h"
+#include "display/terminal/render/terminal_capabilities.h"
 
 namespace starfield {
 
@@ -30,6 +31,19 @@ struct TerminalSize {
     int widthPx = 0;
     int heightPx = 0;
 };
+
+// What the terminal answered to the queries, collected as the answers come.
+struct TerminalReplies {
+    bool primaryAttributesSeen = false;
+    std::string primaryAttributes;       // its parameters, e.g. "62;4;22"
+    bool kittyGraphicsAnswered = false;  // before the primary attributes
+    bool kittyGraphicsOk = false;
+    std::optional<int> synchronizedOutputMode;
+    std::optional<std::pair<int, int>> cellSizePixels;  // height, width
+    std::optional<std::pair<int, int>> textAreaPixels;  // height, width
+};
+
+void collectReply(TerminalReplies& replies, const TerminalReply& reply);
 
 // The Linux console shows the queries it does not know as text: it gets
 // only the primary attributes query.

@@ -3,17 +3,16 @@
 #include "display/terminal/render/cell_picture.h"
 #include "display/terminal/render/changed_blocks.h"
 #include "display/terminal/render/changed_regions.h"
+#include "display/terminal/render/kitty_encoder.h"
 #include "display/terminal/render/picture_layout.h"
-#include "display/terminal/render/pixel_pictures.h"
 #include "display/terminal/render/resampling.h"
+#include "display/terminal/render/sixel_encoder.h"
+#include "display/terminal/render/terminal_sequences.h"
 #include "display/terminal/render/text_overlay.h"
 
 namespace starfield {
 
 namespace {
-
-constexpr const char* kBeginSynchronized = "\x1b[?2026h";
-constexpr const char* kEndSynchronized = "\x1b[?2026l";
 
 // Estimated bytes of another image (its start, colours, the solid first run
 // of each sixel band, its end), and of each lit pixel painted again; a dark
@@ -73,10 +72,11 @@ struct PictureRenderer::Impl {
         // Black around the picture, as on the adapter's screen.
         screen = TerminalScreen{};
         screen.cells.assign(static_cast<std::size_t>(layout.columns) * layout.rows, TerminalCell{});
-        out += "\x1b[0;";
+        out += kResetColoursThen;
         const TerminalColour black = palette.colour[0];
         appendColourParameters(out, black, terminal.colours, true);
-        out += "m\x1b[2J";
+        out += 'm';
+        out += kEraseScreen;
         screen.background = black;
         imageShown = false;
     }
@@ -294,11 +294,15 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
 
 void PictureRenderer::appendCleanup(std::string& out) const {
     // CAN ends a sixel image that a write cut short; out of one it is ignored.
-    out += "\x18";
+    out += kCancel;
     if (impl_->kittyShown) {
-        out += "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\";
+        out += kKittyStart;
+        out += "a=d,d=I,i=";
+        appendDecimal(out, kKittyImageId);
+        out += ",q=2";
+        out += kStringTerminator;
     }
-    out += "\x1b[0m";
+    out += kResetColours;
 }
 
 }  // namespace starfield
