@@ -200,7 +200,11 @@ std::string capabilityQueries(const TerminalEnvironment& environment) {
         case Queries::primaryAttributesOnly: return std::string(kPrimaryAttributesQuery);
         case Queries::all: break;
     }
-    std::string queries(kKittyGraphicsQuery);
+    // An APC string is shown as text by terminals that do not know it (rxvt)
+    // and taken as a title by multiplexers: only a terminal known to have
+    // kitty graphics gets the kitty query.
+    std::string queries;
+    if (pixelsFromEnvironment(environment) == P::kitty) queries += kKittyGraphicsQuery;
     queries += kCellSizeQuery;
     queries += kTextAreaQuery;
     queries += kSynchronizedOutputQuery;

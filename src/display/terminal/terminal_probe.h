@@ -49,9 +49,10 @@ void collectReply(TerminalReplies& replies, const TerminalReply& reply);
 // only the primary attributes query.
 bool queriesAreSafe(const TerminalEnvironment& environment);
 
-// The queries, in the order sent: kitty graphics, cell and text-area size,
-// synchronized output, and last the primary attributes, which every
-// terminal answers, so that its answer closes the others.
+// The queries, in the order sent: kitty graphics (only where the
+// environment names a terminal that has it, outside a multiplexer), cell and
+// text-area size, synchronized output, and last the primary attributes,
+// which every terminal answers, so that its answer closes the others.
 std::string capabilityQueries(const TerminalEnvironment& environment);
 
 // The capabilities from the answers so far (all of them once the primary
