@@ -341,6 +341,7 @@ void sixelEncoders(benchmark::State& state) {
     palette.update(d.palette, t.colours);
     const ImageRectangle whole{0, 0, layout.imageWidth - 1, layout.imageHeight - 1};
     std::vector<std::uint8_t> image;
+    SixelEncoder encoder;
     std::string onePass, rescanned;
     double onePassSeconds = 0, rescannedSeconds = 0;
     long pictures = 0;
@@ -350,7 +351,7 @@ void sixelEncoders(benchmark::State& state) {
         onePass.clear();
         rescanned.clear();
         const auto begin = std::chrono::steady_clock::now();
-        appendSixel(onePass, image, layout.imageWidth, whole, d.palette);
+        encoder.append(onePass, image, layout.imageWidth, whole, d.palette);
         const auto middle = std::chrono::steady_clock::now();
         appendSixelRescanning(rescanned, image, layout.imageWidth, whole, d.palette);
         const auto end = std::chrono::steady_clock::now();

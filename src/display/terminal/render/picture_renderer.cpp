@@ -1,5 +1,7 @@
 #include "display/terminal/render/picture_renderer.h"
 
+#include <algorithm>
+
 #include "display/terminal/render/cell_picture.h"
 #include "display/terminal/render/changed_blocks.h"
 #include "display/terminal/render/changed_regions.h"
@@ -48,7 +50,9 @@ struct PictureRenderer::Impl {
     std::vector<std::uint8_t> image;
     std::vector<std::uint8_t> shownImage;  // kitty: the image as the terminal has it
     std::vector<int> blockCost;            // of each block of the image, as changedRegions takes it
+    std::vector<std::uint16_t> litInColumn;  // scratch of updateImage
     bool imageShown = false;
+    SixelEncoder sixel;
 
     void layOut(const DisplayState& display) {
         laidOutFor = display.mode;
@@ -96,20 +100,29 @@ struct PictureRenderer::Impl {
         const int litCost = sixel ? kSixelLitPixel : kKittyLitPixel;
         const int darkCost = sixel ? 1 : 0;
         blockCost.resize(changed.marked.size());
+        const std::uint8_t darkest = palette.darkest;  // a local: the image's bytes may alias it
+        litInColumn.resize(static_cast<std::size_t>(layout.imageWidth));
         for (int row = 0; row < changed.rows; ++row) {
+            const int first = changed.first[static_cast<std::size_t>(row)];
             const int end = changed.last[static_cast<std::size_t>(row)];
-            for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end;
-                 ++column) {
+            if (first > end) continue;
+            // The lit pixels of each image column over the block row, in one
+            // pass along the rows, then summed block by block.
+            const ImageRectangle span = blockPixels({first, row, end, row});
+            std::uint16_t* lit = litInColumn.data();
+            std::fill(lit + span.left, lit + span.right + 1, std::uint16_t{0});
+            for (int y = span.top; y <= span.bottom; ++y) {
+                const std::uint8_t* line =
+                    image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
+                for (int x = span.left; x <= span.right; ++x) lit[x] += line[x] != darkest;
+            }
+            for (int column = first; column <= end; ++column) {
                 if (!changed.isMarked(row, column)) continue;
                 const ImageRectangle r = blockPixels({column, row, column, row});
-                int lit = 0;
-                for (int y = r.top; y <= r.bottom; ++y) {
-                    const std::uint8_t* line =
-                        image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
-                    for (int x = r.left; x <= r.right; ++x) lit += line[x] != palette.darkest;
-                }
+                int inBlock = 0;
+                for (int x = r.left; x <= r.right; ++x) inBlock += lit[x];
                 blockCost[static_cast<std::size_t>(row) * changed.columns + column] =
-                    darkCost + lit * litCost;
+                    darkCost + inBlock * litCost;
             }
         }
     }
@@ -148,7 +161,7 @@ struct PictureRenderer::Impl {
         updateImage(display, everything);
         for (const BlockRectangle& b : changedRegions(changed, blockCost, kSixelOverhead)) {
             appendCursorMove(out, -1, -1, layout.top + b.top, layout.left + b.left);
-            appendSixel(out, image, layout.imageWidth, blockPixels(b), display.palette);
+            sixel.append(out, image, layout.imageWidth, blockPixels(b), display.palette);
         }
         changed.clear();
         screen.cursorRow = screen.cursorColumn = -1;

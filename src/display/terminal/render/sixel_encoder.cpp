@@ -22,53 +22,46 @@ void appendRun(std::string& out, char sixel, int count) {
     }
 }
 
+// The rows a sixel paints (a table: no popcount instruction is assumed).
+constexpr std::array<std::uint8_t, 64> kRowsOf = [] {
+    std::array<std::uint8_t, 64> rows{};
+    for (unsigned bits = 0; bits < 64; ++bits)
+        rows[bits] = static_cast<std::uint8_t>(std::popcount(bits));
+    return rows;
+}();
+
 int percent(std::uint8_t dac) { return (widenComponent(dac) * 100 + 127) / 255; }
 
 }  // namespace
 
-namespace {
-
-// One colour's sixels along a band, built column by column: the run being
-// extended and the text of the runs before it.
-struct ColourLine {
-    std::string text;
-    int last = -1;  // the last column with a sixel of this colour
-    int count = 0;  // of `sixel` in the run being extended
-    char sixel = 0;
-    int pixels = 0;  // of this colour in the band
-
-    void extend(char c, int n) {
-        if (count > 0 && c == sixel) {
-            count += n;
-            return;
-        }
-        if (count > 0) appendRun(text, sixel, count);
-        sixel = c;
-        count = n;
+void SixelEncoder::ColourLine::extend(char c, int n) {
+    if (count > 0 && c == sixel) {
+        count += n;
+        return;
     }
-    // The columns [from, to) with the same sixel.
-    void add(int from, int to, unsigned bits) {
-        if (from > last + 1) extend('?', from - last - 1);
-        extend(static_cast<char>('?' + bits), to - from);
-        last = to - 1;
-    }
-    void finish() {
-        if (count > 0) appendRun(text, sixel, count);
-        count = 0;
-    }
-};
+    if (count > 0) appendRun(text, sixel, count);
+    sixel = c;
+    count = n;
+}
 
-}  // namespace
+void SixelEncoder::ColourLine::add(int from, int to, unsigned bits) {
+    if (from > last + 1) extend('?', from - last - 1);
+    extend(static_cast<char>('?' + bits), to - from);
+    last = to - 1;
+}
 
-void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int width,
-                 const ImageRectangle& r, const std::array<Rgb, 256>& palette) {
+void SixelEncoder::ColourLine::finish() {
+    if (count > 0) appendRun(text, sixel, count);
+    count = 0;
+}
+
+void SixelEncoder::append(std::string& out, const std::vector<std::uint8_t>& image, int width,
+                          const ImageRectangle& r, const std::array<Rgb, 256>& palette) {
     const int w = r.right - r.left + 1;
     // Each band is scanned once: every colour's line grows at the same time.
-    std::array<ColourLine, 256> lines;
     std::array<bool, 256> used{};
-    std::vector<std::uint8_t> inBand;  // the colours of this band
-    inBand.reserve(256);
-    std::string body;
+    inBand_.clear();
+    body_.clear();
     for (int band = r.top; band <= r.bottom; band += 6) {
         const int rows = std::min(6, r.bottom - band + 1);
         const std::uint8_t* row[6];
@@ -81,24 +74,28 @@ void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int w
         std::uint8_t spanColour = row[0][0];
         int spanStart = 0;
         auto take = [&](std::uint8_t c, int from, int to, unsigned bits) {
-            ColourLine& line = lines[c];
-            if (line.pixels == 0) inBand.push_back(c);
-            line.pixels += std::popcount(bits) * (to - from);
+            ColourLine& line = lines_[c];
+            if (line.pixels == 0) inBand_.push_back(c);
+            line.pixels += kRowsOf[bits] * (to - from);
             line.add(from, to, bits);
         };
         const std::uint64_t eightOf = 0x0101010101010101ull;
         for (int x = 0; x < w;) {
             if (x + 8 <= w) {
                 const std::uint64_t want = spanColour * eightOf;
-                bool same = true;
-                for (int dy = 0; dy < rows && same; ++dy) {
+                std::uint64_t differs = 0;  // a byte a column: not all of it in spanColour
+                for (int dy = 0; dy < rows; ++dy) {
                     std::uint64_t eight;
                     std::memcpy(&eight, row[dy] + x, sizeof eight);
-                    same = eight == want;
+                    differs |= eight ^ want;
                 }
-                if (same) {
+                if (differs == 0) {
                     x += 8;
                     continue;
+                }
+                // Straight to the first column that differs.
+                if constexpr (std::endian::native == std::endian::little) {
+                    x += std::countr_zero(differs) / 8;
                 }
             }
             // The column's colours (at most six) and the rows each takes.
@@ -131,30 +128,30 @@ void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int w
         if (w > spanStart) take(spanColour, spanStart, w, full);
         // The band's commonest colour goes first as one solid run; the others
         // paint over it, so it never breaks around them.
-        std::sort(inBand.begin(), inBand.end());
-        std::uint8_t base = inBand.front();
-        for (const std::uint8_t c : inBand) {
-            if (lines[c].pixels > lines[base].pixels) base = c;
+        std::sort(inBand_.begin(), inBand_.end());
+        std::uint8_t base = inBand_.front();
+        for (const std::uint8_t c : inBand_) {
+            if (lines_[c].pixels > lines_[base].pixels) base = c;
         }
-        body += '#';
-        appendDecimal(body, base);
-        appendRun(body, static_cast<char>('?' + full), w);
-        for (const std::uint8_t c : inBand) {
-            ColourLine& line = lines[c];
+        body_ += '#';
+        appendDecimal(body_, base);
+        appendRun(body_, static_cast<char>('?' + full), w);
+        for (const std::uint8_t c : inBand_) {
+            ColourLine& line = lines_[c];
             used[c] = true;
             if (c != base) {
                 line.finish();
-                body += "$#";
-                appendDecimal(body, c);
-                body += line.text;
+                body_ += "$#";
+                appendDecimal(body_, c);
+                body_ += line.text;
             }
             line.text.clear();
             line.last = -1;
             line.count = 0;
             line.pixels = 0;
         }
-        inBand.clear();
-        if (band + 6 <= r.bottom) body += '-';
+        inBand_.clear();
+        if (band + 6 <= r.bottom) body_ += '-';
     }
     // Every pixel is painted.
     out += kSixelStart;
@@ -174,7 +171,7 @@ void appendSixel(std::string& out, const std::vector<std::uint8_t>& image, int w
         out += ';';
         appendDecimal(out, percent(rgb.blue));
     }
-    out += body;
+    out += body_;
     out += kStringTerminator;
 }
 
