@@ -7,6 +7,8 @@
 // the same picture from all its pixels, measured side by side.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -14,6 +16,8 @@
 #include "display/terminal/render/cell_picture.h"
 #include "display/terminal/render/picture_renderer.h"
 #include "display/terminal/render/resampling.h"
+#include "display/terminal/render/sixel_encoder.h"
+#include "display/terminal/render/terminal_sequences.h"
 #include "host/console.h"
 #include "services/random.h"
 #include "starfield/star_field.h"
@@ -229,6 +233,146 @@ BENCHMARK(pixelPictures)
                    {static_cast<long>(PixelProtocol::sixel),
                     static_cast<long>(PixelProtocol::kitty)}})
     ->ArgNames({"cols", "rows", "protocol"})
+    ->UseManualTime()
+    ->Iterations(300);
+
+// The sixel encoder as it was, scanning each band once per colour, kept to
+// be timed beside the one-pass encoder.
+void appendRescannedRun(std::string& out, char sixel, int count) {
+    if (count >= 4) {
+        out += '!';
+        appendDecimal(out, count);
+        out += sixel;
+    } else {
+        out.append(static_cast<std::size_t>(count), sixel);
+    }
+}
+
+int percent(std::uint8_t dac) { return (widenComponent(dac) * 100 + 127) / 255; }
+
+void appendSixelRescanning(std::string& out, const std::vector<std::uint8_t>& image, int width,
+                           const ImageRectangle& r, const std::array<Rgb, 256>& palette) {
+    const int w = r.right - r.left + 1;
+    const int h = r.bottom - r.top + 1;
+    // Every pixel is painted.
+    out += kSixelStart;
+    out += "\"1;1;";
+    appendDecimal(out, w);
+    out += ';';
+    appendDecimal(out, h);
+    std::array<bool, 256> used{};
+    for (int y = r.top; y <= r.bottom; ++y) {
+        const std::uint8_t* row = image.data() + static_cast<std::size_t>(y) * width;
+        for (int x = r.left; x <= r.right; ++x) used[row[x]] = true;
+    }
+    for (int c = 0; c < 256; ++c) {
+        if (!used[static_cast<std::size_t>(c)]) continue;
+        const Rgb& rgb = palette[static_cast<std::size_t>(c)];
+        out += '#';
+        appendDecimal(out, c);
+        out += ";2;";
+        appendDecimal(out, percent(rgb.red));
+        out += ';';
+        appendDecimal(out, percent(rgb.green));
+        out += ';';
+        appendDecimal(out, percent(rgb.blue));
+    }
+    std::vector<char> line(static_cast<std::size_t>(w));
+    for (int band = r.top; band <= r.bottom; band += 6) {
+        const int rows = std::min(6, r.bottom - band + 1);
+        std::array<int, 256> inBand{};
+        for (int dy = 0; dy < rows; ++dy) {
+            const std::uint8_t* row = image.data() + static_cast<std::size_t>(band + dy) * width;
+            for (int x = r.left; x <= r.right; ++x) ++inBand[row[x]];
+        }
+        // The band's commonest colour goes first as one solid run; the others
+        // paint over it, so it never breaks around them.
+        const auto base =
+            static_cast<int>(std::max_element(inBand.begin(), inBand.end()) - inBand.begin());
+        out += '#';
+        appendDecimal(out, base);
+        appendRescannedRun(out, static_cast<char>('?' + (1 << rows) - 1), w);
+        for (int c = 0; c < 256; ++c) {
+            if (inBand[static_cast<std::size_t>(c)] == 0 || c == base) continue;
+            int end = 0;  // past the last column with a sixel of this colour
+            for (int x = 0; x < w; ++x) {
+                int bits = 0;
+                for (int dy = 0; dy < rows; ++dy) {
+                    if (image[static_cast<std::size_t>(band + dy) * width + r.left + x] == c) {
+                        bits |= 1 << dy;
+                    }
+                }
+                line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
+                if (bits) end = x + 1;
+            }
+            out += "$#";
+            appendDecimal(out, c);
+            for (int x = 0; x < end;) {
+                int run = 1;
+                while (x + run < end && line[static_cast<std::size_t>(x + run)] ==
+                                            line[static_cast<std::size_t>(x)]) {
+                    ++run;
+                }
+                appendRescannedRun(out, line[static_cast<std::size_t>(x)], run);
+                x += run;
+            }
+        }
+        if (band + 6 <= r.bottom) out += '-';
+    }
+    out += kStringTerminator;
+}
+
+// One sixel picture of the star field as the renderer makes it (the image
+// resampled to the layout), encoded by the one-pass encoder and by the
+// rescanning one, side by side; the bytes must be the same.
+void sixelEncoders(benchmark::State& state) {
+    startStarField();
+    TerminalCapabilities t;
+    t.columns = static_cast<int>(state.range(0));
+    t.rows = static_cast<int>(state.range(1));
+    t.pixels = PixelProtocol::sixel;
+    t.cellWidthPx = 8;
+    t.cellHeightPx = 16;
+    const PictureLayout layout = layOutPicture(t, 320, 200);
+    Resampling resampling;
+    resampling.prepare(320, 200, layout.imageWidth, layout.imageHeight);
+    PaletteMap palette;
+    DisplayState& d = console().display;
+    palette.update(d.palette, t.colours);
+    const ImageRectangle whole{0, 0, layout.imageWidth - 1, layout.imageHeight - 1};
+    std::vector<std::uint8_t> image;
+    SixelEncoder encoder;
+    std::string onePass, rescanned;
+    double onePassSeconds = 0, rescannedSeconds = 0;
+    long pictures = 0;
+    for (auto _ : state) {
+        drawStarField(15, 7, 8);
+        resampling.run(d.pixels.data(), palette, image);
+        onePass.clear();
+        rescanned.clear();
+        const auto begin = std::chrono::steady_clock::now();
+        encoder.append(onePass, image, layout.imageWidth, whole, d.palette);
+        const auto middle = std::chrono::steady_clock::now();
+        appendSixelRescanning(rescanned, image, layout.imageWidth, whole, d.palette);
+        const auto end = std::chrono::steady_clock::now();
+        if (onePass != rescanned) state.SkipWithError("the encoders' bytes differ");
+        onePassSeconds += seconds(begin, middle);
+        rescannedSeconds += seconds(middle, end);
+        state.SetIterationTime(seconds(begin, middle));
+        ++pictures;
+        drawStarField(0, 0, 0);
+        advanceStars();
+    }
+    state.counters["bytes"] = static_cast<double>(onePass.size());
+    state.counters["onePassUs"] = onePassSeconds / pictures * 1e6;
+    state.counters["rescannedUs"] = rescannedSeconds / pictures * 1e6;
+    state.counters["toRescanned"] = onePassSeconds / rescannedSeconds;
+}
+
+BENCHMARK(sixelEncoders)
+    ->Args({80, 25})
+    ->Args({160, 50})
+    ->ArgNames({"cols", "rows"})
     ->UseManualTime()
     ->Iterations(300);
 

@@ -1,8 +1,7 @@
 // The terminal key decoder on arbitrary bytes, in arbitrary pieces, at
-// arbitrary times. Input: one flag byte (bit 0: a cursor report is
-// expected), then records of a control byte (low 3 bits: keystrokes to take
-// after the piece; the rest: the pause before it in 4 ms steps), a length
-// byte (1 to 64) and the piece itself.
+// arbitrary times. Input: one byte that is not read, then records of a control byte (low 3 bits:
+// keystrokes to take after the piece; the rest: the pause before it in 4 ms steps), a length byte
+// (1 to 64) and the piece itself.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,29 +33,30 @@ struct Piece {
     unsigned takes;
 };
 
-bool sameReplies(const TerminalReplies& a, const TerminalReplies& b) {
-    return a.primaryAttributesSeen == b.primaryAttributesSeen &&
-           a.primaryAttributes == b.primaryAttributes &&
-           a.kittyGraphicsAnswered == b.kittyGraphicsAnswered &&
-           a.kittyGraphicsOk == b.kittyGraphicsOk &&
-           a.synchronizedOutputMode == b.synchronizedOutputMode &&
-           a.cursorPosition == b.cursorPosition && a.cellSizePixels == b.cellSizePixels &&
-           a.textAreaPixels == b.textAreaPixels;
-}
-
-bool same(const std::vector<Keystroke>& a, const std::vector<Keystroke>& b) {
+bool same(const std::vector<TerminalInput>& a, const std::vector<TerminalInput>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].character != b[i].character || a[i].extended != b[i].extended) return false;
+        const Keystroke& x = a[i].keystroke;
+        const Keystroke& y = b[i].keystroke;
+        const TerminalReply& p = a[i].reply;
+        const TerminalReply& q = b[i].reply;
+        if (a[i].kind != b[i].kind || x.character != y.character || x.extended != y.extended ||
+            p.kind != q.kind || p.text != q.text || p.first != q.first || p.second != q.second ||
+            p.ok != q.ok) {
+            return false;
+        }
     }
     return true;
+}
+
+void check(const TerminalInput& input) {
+    if (input.kind == TerminalInput::Kind::keystroke) check(input.keystroke);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const bool expectReport = data[0] & 1;
     std::vector<Piece> pieces;
     std::string all;
     for (std::size_t at = 1; at + 1 < size;) {
@@ -74,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // At the pauses given: keys come out as they are decided, never more
     // keystrokes than bytes, little held, and all decided in the end.
     TerminalKeyDecoder timed;
-    if (expectReport) timed.expectCursorReport();
     std::int64_t now = 0;
     std::size_t fed = 0, taken = 0;
     for (const Piece& p : pieces) {
@@ -101,12 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // give (while the type-ahead cannot fill up).
     if (all.size() > TerminalKeyDecoder::kTypeAheadLimit) return 0;
     TerminalKeyDecoder whole, split;
-    if (expectReport) {
-        whole.expectCursorReport();
-        split.expectCursorReport();
-    }
     whole.feed(all, 0);
-    std::vector<Keystroke> fromWhole, fromSplit;
+    std::vector<TerminalInput> fromWhole, fromSplit;
     while (const auto k = whole.next(TerminalKeyDecoder::kQuietNs)) fromWhole.push_back(*k);
     for (const Piece& p : pieces) {
         split.feed(p.bytes, 0);
@@ -118,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     while (const auto k = split.next(TerminalKeyDecoder::kQuietNs)) fromSplit.push_back(*k);
     require(same(fromWhole, fromSplit));
-    require(sameReplies(whole.replies(), split.replies()));
     return 0;
 }
 

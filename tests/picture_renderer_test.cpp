@@ -39,7 +39,10 @@ TerminalCapabilities terminalOf(int columns, int rows, ColourDepth colours = Col
 
 // A renderer and the terminal it draws on.
 struct Rig {
-    explicit Rig(const TerminalCapabilities& t) : terminal(t), model(t.columns, t.rows) {
+    explicit Rig(const TerminalCapabilities& t)
+        : terminal(t),
+          model(t.columns, t.rows, t.pixels == PixelProtocol::sixel ? t.cellWidthPx : 0,
+                t.pixels == PixelProtocol::sixel ? t.cellHeightPx : 0) {
         renderer.configure(t);
     }
     std::string render(const DisplayState& display, bool whole = false) {
@@ -477,13 +480,14 @@ TEST_P(ChangesOnly, EveryPictureEndsAsAFreshDrawingOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ChangesOnly,
-    ::testing::Values(std::tuple{CellMode::blocks, 80, 25},
-                      std::tuple{CellMode::halfBlocks, 80, 25},
-                      std::tuple{CellMode::quadrants, 80, 25},
-                      std::tuple{CellMode::sextants, 80, 25}, std::tuple{CellMode::braille, 80, 25},
-                      std::tuple{CellMode::automatic, 80, 25},
-                      std::tuple{CellMode::quadrants, 320, 100},     // finer than the screen
-                      std::tuple{CellMode::halfBlocks, 700, 200}));  // glyph pixels, no overlay
+    ::testing::Values(
+        std::tuple{CellMode::blocks, 80, 25}, std::tuple{CellMode::halfBlocks, 80, 25},
+        std::tuple{CellMode::quadrants, 80, 25}, std::tuple{CellMode::sextants, 80, 25},
+        std::tuple{CellMode::braille, 80, 25}, std::tuple{CellMode::automatic, 80, 25},
+        std::tuple{CellMode::quadrants, 320, 100},   // finer than the screen
+        std::tuple{CellMode::halfBlocks, 700, 200},  // glyph pixels, no overlay
+        // Portrait: the picture takes every column, the last one too.
+        std::tuple{CellMode::automatic, 40, 60}, std::tuple{CellMode::quadrants, 61, 100}));
 
 // --- real pixels ----------------------------------------------------------
 
@@ -495,71 +499,6 @@ TerminalCapabilities pixelTerminal(PixelProtocol protocol, int columns = 80, int
     t.cellWidthPx = 10;
     t.cellHeightPx = 20;
     return t;
-}
-
-// Decodes a sixel image into register numbers (-1: not painted).
-struct SixelImage {
-    int width = 0, height = 0;
-    std::vector<int> pixels;
-    std::map<int, std::string> registers;  // "r;g;b" in percent
-};
-
-SixelImage decodeSixel(const std::string& s) {
-    SixelImage image;
-    std::size_t i = s.find('q');
-    EXPECT_EQ(s.substr(0, i + 1), "\x1bP0;1;0q");
-    ++i;
-    auto number = [&] {
-        int v = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-            v = v * 10 + (s[i++] - '0');
-        return v;
-    };
-    EXPECT_EQ(s.substr(i, 5), "\"1;1;");
-    i += 5;
-    image.width = number();
-    ++i;
-    image.height = number();
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, -1);
-    int x = 0, band = 0, colour = 0;
-    while (i < s.size() && s[i] != '\x1b') {
-        const char c = s[i];
-        if (c == '#') {
-            ++i;
-            colour = number();
-            if (s[i] == ';') {
-                i += 3;  // ";2;"
-                std::string rgb;
-                while (s[i] == ';' || std::isdigit(static_cast<unsigned char>(s[i]))) rgb += s[i++];
-                image.registers[colour] = rgb;
-            }
-            continue;
-        }
-        int repeat = 1;
-        if (c == '!') {
-            ++i;
-            repeat = number();
-        }
-        const char d = s[i++];
-        if (d == '$') {
-            x = 0;
-        } else if (d == '-') {
-            x = 0;
-            band += 6;
-        } else if (d >= '?' && d <= '~') {
-            for (int k = 0; k < repeat; ++k, ++x) {
-                for (int bit = 0; bit < 6; ++bit) {
-                    if (((d - '?') >> bit & 1) && band + bit < image.height && x < image.width) {
-                        image.pixels[static_cast<std::size_t>(band + bit) * image.width + x] =
-                            colour;
-                    }
-                }
-            }
-        } else {
-            ADD_FAILURE() << "sixel byte " << int(d);
-        }
-    }
-    return image;
 }
 
 TEST(Sixel, TheWholePictureThenTheChangedCells) {
@@ -626,6 +565,64 @@ TEST(Sixel, ShrinksWithoutLosingAStar) {
     EXPECT_LT(image.width, 320);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 15), 1);
 }
+
+// Sixel updates leave the terminal's pixels as a fresh whole picture would,
+// at cell sizes whose rows end in partial sixel bands.
+class SixelChanges : public ::testing::TestWithParam<std::tuple<int, int, int, int>> {};
+
+TEST_P(SixelChanges, EveryPictureEndsAsAFreshDrawingOfIt) {
+    const auto [columns, rows, cellWidth, cellHeight] = GetParam();
+    TerminalCapabilities t = pixelTerminal(PixelProtocol::sixel, columns, rows);
+    t.cellWidthPx = cellWidth;
+    t.cellHeightPx = cellHeight;
+    auto display = graphicsScreen();
+    Rig rig(t);
+    std::minstd_rand random(5);
+    std::vector<std::size_t> stars(3);  // a few: small images of the changed cells
+    for (std::size_t& at : stars) at = random() % 64000;
+    // The resampled screen where the layout puts it, and nothing painted around it.
+    auto expectFresh = [&](const std::string& step) {
+        const PictureLayout l = layOutPicture(t, 320, 200);
+        Resampling resampling;
+        resampling.prepare(320, 200, l.imageWidth, l.imageHeight);
+        PaletteMap palette;
+        palette.update(display->palette, t.colours);
+        std::vector<std::uint8_t> image;
+        resampling.run(display->pixels.data(), palette, image);
+        const int left = l.left * cellWidth;
+        const int top = l.top * cellHeight;
+        for (int y = 0; y < rig.model.pixelHeight(); ++y) {
+            for (int x = 0; x < rig.model.pixelWidth(); ++x) {
+                const bool inside =
+                    x >= left && x < left + l.imageWidth && y >= top && y < top + l.imageHeight;
+                const int want =
+                    inside ? image[static_cast<std::size_t>(y - top) * l.imageWidth + x - left]
+                           : -1;
+                ASSERT_EQ(rig.model.pixel(x, y), want) << step << ": pixel " << x << ", " << y;
+            }
+        }
+    };
+    for (int frame = 0; frame < 8; ++frame) {
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            display->pixels[stars[i]] = 0;
+            stars[i] = (stars[i] + 64000 - 321) % 64000;
+            display->pixels[stars[i]] = static_cast<std::uint8_t>(i % 2 ? 15 : 7);
+        }
+        rig.render(*display);
+        expectFresh("stars " + std::to_string(frame));
+        if (frame == 3) stars.resize(300);  // then many, everywhere
+        for (std::size_t i = 3; i < stars.size(); ++i) {
+            if (frame == 3) stars[i] = random() % 64000;
+        }
+    }
+    display->palette[15] = Rgb{63, 0, 0};
+    rig.render(*display);
+    expectFresh("palette");
+}
+
+INSTANTIATE_TEST_SUITE_P(CellSizes, SixelChanges,
+                         ::testing::Values(std::tuple{80, 25, 10, 20}, std::tuple{80, 25, 8, 16},
+                                           std::tuple{61, 31, 7, 13}, std::tuple{40, 60, 9, 17}));
 
 std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, std::string& keys) {
     std::string base64;

@@ -229,8 +229,19 @@ TEST(TerminalProbe, SizeAndCellPixels) {
 }
 
 TEST(TerminalProbe, QueriesEndWithThePrimaryAttributes) {
+    const std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    EXPECT_EQ(capabilityQueries(environment("xterm-kitty")).find(kitty), 0u);
+    EXPECT_EQ(capabilityQueries(environment("xterm-ghostty")).find(kitty), 0u);
+    // An APC string elsewhere shows as text (rxvt) or becomes a title (tmux,
+    // GNU screen), even inside kitty.
+    TerminalEnvironment tmuxInKitty = environment("tmux-256color");
+    tmuxInKitty.kittyWindow = tmuxInKitty.tmux = true;
+    for (const TerminalEnvironment& e :
+         {environment("rxvt-unicode-256color"), environment("xterm-256color"),
+          environment("screen.xterm-256color"), tmuxInKitty}) {
+        EXPECT_EQ(capabilityQueries(e).find("\x1b_"), std::string::npos) << e.term;
+    }
     const std::string q = capabilityQueries(environment("xterm-256color"));
-    EXPECT_EQ(q.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"), 0u);
     EXPECT_NE(q.find("\x1b[?2026$p"), std::string::npos);
     EXPECT_NE(q.find("\x1b[16t"), std::string::npos);
     EXPECT_NE(q.find("\x1b[14t"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/terminal/key_decoder.h"
+#include "display/terminal/terminal_probe.h"
 #include "services/keyboard.h"
 
 namespace starfield {
@@ -15,13 +16,34 @@ namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
 
+// The decoder as the display uses it: keystrokes come out, answers are collected.
+struct KeyDecoderRig {
+    TerminalKeyDecoder decoder;
+    TerminalReplies replies;
+    std::size_t answers = 0;
+
+    void feed(std::string_view bytes, std::int64_t nowNs) { decoder.feed(bytes, nowNs); }
+    std::optional<Keystroke> next(std::int64_t nowNs) {
+        while (auto input = decoder.next(nowNs)) {
+            if (input->kind == TerminalInput::Kind::keystroke) return input->keystroke;
+            collectReply(replies, input->reply);
+            ++answers;
+        }
+        return std::nullopt;
+    }
+    bool undecided() const { return decoder.undecided(); }
+    std::int64_t decideAtNs() const { return decoder.decideAtNs(); }
+    void clear() { decoder.clear(); }
+    std::size_t heldBytes() const { return decoder.heldBytes(); }
+};
+
 std::string ext(int code) { return std::string({'\0', static_cast<char>(code)}); }
 std::string ch(int code) { return std::string(1, static_cast<char>(code)); }
 
 // Every keystroke the bytes give, fed at once and decided after the quiet
 // time, as key strings.
 std::vector<std::string> keysOf(const std::string& bytes) {
-    TerminalKeyDecoder d;
+    KeyDecoderRig d;
     d.feed(bytes, 0);
     std::vector<std::string> keys;
     while (auto k = d.next(TerminalKeyDecoder::kQuietNs)) {
@@ -254,7 +276,7 @@ TEST(TerminalKeys, ExtendedCodesAsThePcReportsThem) {
         {CSI + "1;5E", 143}, {E + "O", 24},       {E + "_", 130},      {E + "\x01", 30},
     };
     for (const auto& [bytes, code] : cases) {
-        TerminalKeyDecoder d;
+        KeyDecoderRig d;
         d.feed(bytes, 0);
         const auto k = d.next(TerminalKeyDecoder::kQuietNs);
         ASSERT_TRUE(k) << testing::PrintToString(bytes);
@@ -265,7 +287,7 @@ TEST(TerminalKeys, ExtendedCodesAsThePcReportsThem) {
 }
 
 TEST(TerminalKeys, LoneEscIsDecidedAfterTheQuietTime) {
-    TerminalKeyDecoder d;
+    KeyDecoderRig d;
     d.feed(E, 100 * kMs);
     EXPECT_FALSE(d.next(100 * kMs));
     EXPECT_TRUE(d.undecided());
@@ -279,7 +301,7 @@ TEST(TerminalKeys, LoneEscIsDecidedAfterTheQuietTime) {
 }
 
 TEST(TerminalKeys, EscFollowedWithinTheQuietTimeStartsASequence) {
-    TerminalKeyDecoder d;
+    KeyDecoderRig d;
     d.feed(E, 0);
     d.feed("[", 20 * kMs);
     EXPECT_EQ(d.decideAtNs(), 20 * kMs + TerminalKeyDecoder::kQuietNs);  // each byte restarts it
@@ -299,7 +321,7 @@ TEST(TerminalKeys, EscFollowedWithinTheQuietTimeStartsASequence) {
 }
 
 TEST(TerminalKeys, EscFollowedAfterTheQuietTimeIsEscThenTheKey) {
-    TerminalKeyDecoder d;
+    KeyDecoderRig d;
     d.feed(E, 0);
     d.feed("x", TerminalKeyDecoder::kQuietNs);  // not polled in between
     auto k = d.next(TerminalKeyDecoder::kQuietNs);
@@ -319,7 +341,7 @@ TEST(TerminalKeys, EscFollowedAfterTheQuietTimeIsEscThenTheKey) {
 }
 
 TEST(TerminalKeys, OneKeystrokePerCallInOrder) {
-    TerminalKeyDecoder d;
+    KeyDecoderRig d;
     d.feed("a" + CSI + "A" + SS3 + "P" + "\x1b[1;5D" + "b" + E, 0);
     std::vector<std::string> keys;
     while (auto k = d.next(0)) keys.push_back(translateKeystroke(*k));
@@ -342,7 +364,7 @@ TEST(TerminalKeys, RepliesAreSwallowedAndRecorded) {
                               "8;24;80t" + kReplies + "d";
     // Fed at once and fed byte by byte, with no pause long enough to matter.
     for (const bool byteByByte : {false, true}) {
-        TerminalKeyDecoder d;
+        KeyDecoderRig d;
         if (byteByByte) {
             for (std::size_t i = 0; i < bytes.size(); ++i) {
                 d.feed(bytes.substr(i, 1), static_cast<std::int64_t>(i) * kMs);
@@ -353,7 +375,7 @@ TEST(TerminalKeys, RepliesAreSwallowedAndRecorded) {
         std::string keys;
         while (auto k = d.next(0)) keys += translateKeystroke(*k);
         EXPECT_EQ(keys, "abcd");
-        const TerminalReplies& r = d.replies();
+        const TerminalReplies& r = d.replies;
         EXPECT_TRUE(r.primaryAttributesSeen);
         EXPECT_EQ(r.primaryAttributes, "62;4;22");
         EXPECT_TRUE(r.kittyGraphicsAnswered);
@@ -361,42 +383,27 @@ TEST(TerminalKeys, RepliesAreSwallowedAndRecorded) {
         EXPECT_EQ(r.synchronizedOutputMode, 2);
         EXPECT_EQ(r.cellSizePixels, (std::pair{16, 8}));
         EXPECT_EQ(r.textAreaPixels, (std::pair{400, 640}));
-        EXPECT_FALSE(r.cursorPosition);
+        EXPECT_EQ(d.answers, 5u);
     }
 }
 
 TEST(TerminalKeys, KittyGraphicsRefused) {
-    TerminalKeyDecoder d;
+    KeyDecoderRig d;
     d.feed(E + "_Gi=31;ENOENT:no such file" + E + "\\" + kReplies, 0);
     EXPECT_FALSE(d.next(0));
-    EXPECT_TRUE(d.replies().kittyGraphicsAnswered);
-    EXPECT_FALSE(d.replies().kittyGraphicsOk);
-    EXPECT_TRUE(d.replies().primaryAttributesSeen);
+    EXPECT_TRUE(d.replies.kittyGraphicsAnswered);
+    EXPECT_FALSE(d.replies.kittyGraphicsOk);
+    EXPECT_TRUE(d.replies.primaryAttributesSeen);
 }
 
-TEST(TerminalKeys, CursorReportOnlyWhenExpectedElseF3) {
-    TerminalKeyDecoder d;
-    d.feed(CSI + "1;2R", 0);  // Shift+F3
-    auto k = d.next(0);
-    ASSERT_TRUE(k);
-    EXPECT_EQ(translateKeystroke(*k), ext(86));
-    EXPECT_FALSE(d.replies().cursorPosition);
-
-    d.expectCursorReport();
-    d.feed("x" + CSI + "1;5R" + "y" + CSI + "1;5R", 0);
+TEST(TerminalKeys, ModifiedF3AndCursorReportsNoOneAskedFor) {
+    KeyDecoderRig d;
+    d.feed(CSI + "1;2R" + "x" + CSI + "1;5R" + CSI + "24;80R" + CSI + "?12;40R" + "y", 0);
     std::vector<std::string> keys;
-    while ((k = d.next(0))) keys.push_back(translateKeystroke(*k));
-    // The first is the report; the expectation is then used up.
-    EXPECT_EQ(keys, (std::vector<std::string>{"x", "y", ext(96)}));
-    EXPECT_EQ(d.replies().cursorPosition, (std::pair{1, 5}));
-
-    d.expectCursorReport();
-    d.feed(CSI + "24;80R", 0);
-    EXPECT_FALSE(d.next(0));
-    EXPECT_EQ(d.replies().cursorPosition, (std::pair{24, 80}));
-    d.feed(CSI + "12;40R", 0);  // late, and no F3: swallowed
-    EXPECT_FALSE(d.next(0));
-    EXPECT_EQ(d.replies().cursorPosition, (std::pair{24, 80}));
+    while (auto k = d.next(0)) keys.push_back(translateKeystroke(*k));
+    // Shift+F3 and Ctrl+F3; the position reports are swallowed, no answers.
+    EXPECT_EQ(keys, (std::vector<std::string>{ext(86), "x", ext(96), "y"}));
+    EXPECT_EQ(d.answers, 0u);
 }
 
 TEST(TerminalKeys, Utf8BecomesCodePage437) {
@@ -425,7 +432,7 @@ TEST(TerminalKeys, Utf8BecomesCodePage437) {
     for (const auto& [bytes, expected] : cases) {
         EXPECT_EQ(keysOf(bytes), expected) << testing::PrintToString(bytes);
     }
-    TerminalKeyDecoder d;  // split between reads
+    KeyDecoderRig d;  // split between reads
     d.feed("\xe2\x96", 0);
     EXPECT_FALSE(d.next(10 * kMs));
     d.feed("\x93", 10 * kMs);
@@ -441,7 +448,7 @@ TEST(TerminalKeys, OverlongSequencesAreConsumedWhole) {
               (std::vector<std::string>{"", "x"}));
     EXPECT_EQ(keysOf(E + "_G" + std::string(50000, 's') + E + "\\" + "x"),
               (std::vector<std::string>{"x"}));
-    TerminalKeyDecoder d;  // held bytes stay bounded while it comes in
+    KeyDecoderRig d;  // held bytes stay bounded while it comes in
     d.feed(CSI, 0);
     for (int i = 0; i < 1000; ++i) {
         d.feed("12;", 0);
@@ -450,7 +457,7 @@ TEST(TerminalKeys, OverlongSequencesAreConsumedWhole) {
 }
 
 TEST(TerminalKeys, TypeAheadIsBounded) {
-    TerminalKeyDecoder d;
+    KeyDecoderRig d;
     d.feed(std::string(10000, 'k'), 0);
     std::size_t n = 0;
     while (d.next(0)) ++n;
@@ -473,7 +480,7 @@ TEST(TerminalKeys, RandomBytes) {
             bytes.push_back(random() % 4 == 0 ? static_cast<char>(random() % 256)
                                               : alphabet[random() % alphabet.size()]);
         }
-        TerminalKeyDecoder whole, pieces, paused;
+        KeyDecoderRig whole, pieces, paused;
         whole.feed(bytes, 0);
         std::vector<std::string> fromWhole, fromPieces;
         while (auto k = whole.next(TerminalKeyDecoder::kQuietNs)) {

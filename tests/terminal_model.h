@@ -2,9 +2,15 @@
 // A small model of a terminal for tests: it reads the escape bytes that the
 // terminal display writes and keeps the cell grid they leave, so that tests
 // can look at what a person would see. It knows cursor moves, SGR colours,
-// erase, UTF-8 text and synchronized-output brackets; sixel and kitty
-// images are kept as their raw control strings.
+// erase, UTF-8 text and synchronized-output brackets. Sixel images are
+// decoded and painted into the terminal's pixels (given its cell size), so
+// that pictures compare as pixels; sixel and kitty images are also kept as
+// their raw control strings.
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +18,83 @@
 #include "display/terminal/render/cell_picture.h"
 
 namespace starfield {
+
+// A sixel image decoded into register numbers (-1: not painted). Its pixels
+// are as many rows as its bands paint, which may be more than it declares.
+struct SixelImage {
+    int width = 0, height = 0;  // as declared
+    int paintedHeight = 0;
+    std::vector<int> pixels;               // width x paintedHeight
+    std::map<int, std::string> registers;  // "r;g;b" in percent
+
+    int at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline SixelImage decodeSixel(const std::string& s) {
+    SixelImage image;
+    std::size_t i = s.find('q');
+    EXPECT_EQ(s.substr(0, i + 1), "\x1bP0;1;0q");
+    ++i;
+    auto number = [&] {
+        int v = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            v = v * 10 + (s[i++] - '0');
+        return v;
+    };
+    EXPECT_EQ(s.substr(i, 5), "\"1;1;");
+    i += 5;
+    image.width = number();
+    ++i;
+    image.height = number();
+    image.paintedHeight = image.height;
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, -1);
+    int x = 0, band = 0, colour = 0;
+    while (i < s.size() && s[i] != '\x1b') {
+        const char c = s[i];
+        if (c == '#') {
+            ++i;
+            colour = number();
+            if (s[i] == ';') {
+                i += 3;  // ";2;"
+                std::string rgb;
+                while (s[i] == ';' || std::isdigit(static_cast<unsigned char>(s[i]))) rgb += s[i++];
+                image.registers[colour] = rgb;
+            }
+            continue;
+        }
+        int repeat = 1;
+        if (c == '!') {
+            ++i;
+            repeat = number();
+        }
+        const char d = s[i++];
+        if (d == '$') {
+            x = 0;
+        } else if (d == '-') {
+            x = 0;
+            band += 6;
+        } else if (d >= '?' && d <= '~') {
+            for (int k = 0; k < repeat; ++k, ++x) {
+                for (int bit = 0; bit < 6; ++bit) {
+                    if (!((d - '?') >> bit & 1)) continue;
+                    const int y = band + bit;
+                    if (x >= image.width) {
+                        ADD_FAILURE() << "sixel past the declared width at " << x;
+                        continue;
+                    }
+                    if (y >= image.paintedHeight) {
+                        image.paintedHeight = y + 1;
+                        image.pixels.resize(static_cast<std::size_t>(image.width) * (y + 1), -1);
+                    }
+                    image.pixels[static_cast<std::size_t>(y) * image.width + x] = colour;
+                }
+            }
+        } else {
+            ADD_FAILURE() << "sixel byte " << int(d);
+        }
+    }
+    return image;
+}
 
 struct ModelCell {
     std::uint32_t glyph = ' ';
@@ -22,8 +105,14 @@ struct ModelCell {
 
 class TerminalModel {
 public:
-    TerminalModel(int columns, int rows)
-        : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns) * rows) {}
+    // With a cell size in pixels, sixel images are painted into `pixels`.
+    TerminalModel(int columns, int rows, int cellWidthPx = 0, int cellHeightPx = 0)
+        : columns_(columns),
+          rows_(rows),
+          cells_(static_cast<std::size_t>(columns) * rows),
+          cellWidthPx_(cellWidthPx),
+          cellHeightPx_(cellHeightPx),
+          pixels(static_cast<std::size_t>(columns * cellWidthPx) * rows * cellHeightPx, -1) {}
 
     void feed(std::string_view bytes) {
         for (std::size_t i = 0; i < bytes.size();) i = step(bytes, i);
@@ -40,6 +129,10 @@ public:
     }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
+
+    int pixelWidth() const { return columns_ * cellWidthPx_; }
+    int pixelHeight() const { return rows_ * cellHeightPx_; }
+    int pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * pixelWidth() + x]; }
 
     std::vector<std::string> images;  // DCS and APC strings, whole
     int synchronizedBegins = 0;
@@ -58,6 +151,7 @@ private:
                 const std::size_t end = b.find("\x1b\\", i);
                 const std::size_t stop = end == std::string_view::npos ? b.size() : end + 2;
                 images.emplace_back(b.substr(i, stop - i));
+                if (kind == 'P' && cellWidthPx_ > 0) paintSixel(images.back());
                 return stop;
             }
             if (kind == 'D' && cursorRow < rows_ - 1) ++cursorRow;
@@ -181,9 +275,29 @@ private:
         }
     }
 
+    // At the cursor cell's top-left corner; what falls off the screen is lost.
+    void paintSixel(const std::string& text) {
+        const SixelImage image = decodeSixel(text);
+        const int left = cursorColumn * cellWidthPx_;
+        const int top = cursorRow * cellHeightPx_;
+        for (int y = 0; y < image.paintedHeight && top + y < pixelHeight(); ++y) {
+            for (int x = 0; x < image.width && left + x < pixelWidth(); ++x) {
+                const int p = image.at(x, y);
+                if (p >= 0) pixels[static_cast<std::size_t>(top + y) * pixelWidth() + left + x] = p;
+            }
+        }
+    }
+
     int columns_;
     int rows_;
     std::vector<ModelCell> cells_;
+    int cellWidthPx_;
+    int cellHeightPx_;
+
+public:
+    std::vector<int> pixels;  // register numbers, -1: never painted
+
+private:
     std::string foreground_;
     std::string background_;
     bool pendingWrap_ = false;

@@ -1,7 +1,9 @@
 #include "display/terminal/key_decoder.h"
 
 #include <array>
+#include <utility>
 
+#include "display/terminal/render/terminal_sequences.h"
 #include "machine/cp437.h"
 #include "machine/pc_key_codes.h"
 #include "machine/utf8.h"
@@ -10,7 +12,6 @@ namespace starfield {
 
 namespace {
 
-constexpr char kEsc = 0x1b;
 // The longest control sequence (CSI or SS3) taken as one; longer ones are
 // malformed and skipped to their end.
 constexpr std::size_t kMaxSequence = 64;
@@ -19,12 +20,13 @@ constexpr std::size_t kMaxString = 1024;
 
 // One decoded unit at the front of the bytes.
 struct Unit {
-    enum class Kind : std::uint8_t { needMore, keystroke, namedKey, swallowed } kind;
+    enum class Kind : std::uint8_t { needMore, keystroke, namedKey, swallowed, reply } kind;
     std::size_t length = 0;
     Keystroke keystroke{0, 0};
     NamedKey key = NamedKey::f1;
     unsigned modifiers = 0;
     bool overlong = false;  // the sequence goes on past `length`
+    TerminalReply reply{};
 
     static Unit more() { return {Kind::needMore}; }
     static Unit stroke(std::size_t n, Keystroke k) { return {Kind::keystroke, n, k}; }
@@ -33,13 +35,14 @@ struct Unit {
         return {Kind::namedKey, n, {0, 0}, key, modifiers};
     }
     static Unit swallow(std::size_t n) { return {Kind::swallowed, n}; }
+    static Unit answer(std::size_t n, TerminalReply reply) {
+        Unit u{Kind::reply, n};
+        u.reply = std::move(reply);
+        return u;
+    }
 };
 
-// Where replies are kept while decoding.
-struct ReplyLog {
-    TerminalReplies& replies;
-    bool& cursorReportExpected;
-};
+using ReplyKind = TerminalReply::Kind;
 
 bool isParameter(unsigned char c) { return c >= 0x30 && c <= 0x3f; }
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
@@ -146,27 +149,27 @@ std::string_view fieldsOf(std::string_view text) {
 
 // A CSI sequence that is whole: what it means.
 Unit finishControlSequence(std::size_t length, std::string_view parameterText,
-                           std::string_view intermediates, char final, ReplyLog& log) {
+                           std::string_view intermediates, char final) {
     const Parameters p = parseParameters(parameterText);
-    TerminalReplies& r = log.replies;
     if (p.privateMarker) {
         // Only the terminal's answers have these; none is a key.
         if (p.privateMarker == '?' && intermediates.empty() && final == 'c') {
-            r.primaryAttributesSeen = true;
-            r.primaryAttributes = std::string(fieldsOf(parameterText));
-        } else if (p.privateMarker == '?' && intermediates == "$" && final == 'y') {
-            if (p.at(0) == 2026 && p.count >= 2) r.synchronizedOutputMode = p.at(1);
-        } else if (p.privateMarker == '?' && final == 'R' && log.cursorReportExpected &&
-                   p.count >= 2) {
-            r.cursorPosition = std::pair{p.at(0), p.at(1)};
-            log.cursorReportExpected = false;
+            return Unit::answer(
+                length, {ReplyKind::primaryAttributes, std::string(fieldsOf(parameterText))});
+        }
+        if (p.privateMarker == '?' && intermediates == "$" && final == 'y' && p.at(0) == 2026 &&
+            p.count >= 2) {
+            return Unit::answer(length, {ReplyKind::synchronizedOutput, {}, p.at(1)});
         }
         return Unit::swallow(length);
     }
     if (final == 'y' && intermediates == "$") return Unit::swallow(length);
     if (final == 't' && intermediates.empty()) {
-        if (p.count >= 3 && p.at(0) == 4) r.textAreaPixels = std::pair{p.at(1), p.at(2)};
-        if (p.count >= 3 && p.at(0) == 6) r.cellSizePixels = std::pair{p.at(1), p.at(2)};
+        if (p.count >= 3 && (p.at(0) == 4 || p.at(0) == 6)) {
+            const ReplyKind kind =
+                p.at(0) == 4 ? ReplyKind::textAreaPixels : ReplyKind::cellSizePixels;
+            return Unit::answer(length, {kind, {}, p.at(1), p.at(2)});
+        }
         return Unit::swallow(length);
     }
     if (final == '$' && intermediates.empty()) {
@@ -197,13 +200,9 @@ Unit finishControlSequence(std::size_t length, std::string_view parameterText,
         case 'Q': return Unit::named(length, NamedKey::f2, modifiers);
         case 'S': return Unit::named(length, NamedKey::f4, modifiers);
         case 'R':
-            if (log.cursorReportExpected && p.count >= 2) {
-                r.cursorPosition = std::pair{p.at(0), p.at(1)};
-                log.cursorReportExpected = false;
-                return Unit::swallow(length);
-            }
+            // Modified F3; another row is a cursor position report, asked by no one.
             if (p.at(0) <= 1) return Unit::named(length, NamedKey::f3, modifiers);
-            return Unit::swallow(length);  // a position report that came late
+            return Unit::swallow(length);
         case 'Z': return Unit::named(length, NamedKey::tab, modifiers | kShift);
         case '~':
         case '^':
@@ -220,7 +219,7 @@ Unit finishControlSequence(std::size_t length, std::string_view parameterText,
 }
 
 // ESC [ ...
-Unit decodeControlSequence(std::string_view b, bool timedOut, ReplyLog& log) {
+Unit decodeControlSequence(std::string_view b, bool timedOut) {
     const std::size_t n = b.size();
     if (n == 2)
         return timedOut ? Unit::stroke(2, altKeystroke(characterKeystroke('['))) : Unit::more();
@@ -246,12 +245,12 @@ Unit decodeControlSequence(std::string_view b, bool timedOut, ReplyLog& log) {
             // rxvt ends Shift+key with '$' alone, after a bare number.
             if (c == '$' && i == parametersEnd && !parameters.empty() &&
                 parameters.find_first_not_of("0123456789") == std::string_view::npos) {
-                return finishControlSequence(i + 1, parameters, {}, '$', log);
+                return finishControlSequence(i + 1, parameters, {}, '$');
             }
         } else if (isFinal(c)) {
             return finishControlSequence(i + 1, b.substr(2, parametersEnd - 2),
                                          b.substr(parametersEnd, i - parametersEnd),
-                                         static_cast<char>(c), log);
+                                         static_cast<char>(c));
         } else if (i == 2) {
             return Unit::stroke(2, altKeystroke(characterKeystroke('[')));  // Alt+[
         } else {
@@ -314,18 +313,18 @@ Unit decodeSingleShift(std::string_view b, bool timedOut) {
 }
 
 // ESC _ G ... ESC \: the kitty graphics protocol's answer.
-Unit decodeKittyAnswer(std::string_view b, bool timedOut, ReplyLog& log) {
+Unit decodeKittyAnswer(std::string_view b, bool timedOut) {
     const std::size_t limit = std::min(b.size(), kMaxString);
     for (std::size_t i = 3; i < limit; ++i) {
-        if (b[i] != kEsc) continue;
+        if (b[i] != kEscape) continue;
         if (i + 1 == b.size()) return timedOut ? Unit::swallow(b.size()) : Unit::more();
         if (b[i + 1] != '\\') return Unit::swallow(i);  // broken off
         const std::string_view body = b.substr(3, i - 3);
         const auto semicolon = body.find(';');
-        log.replies.kittyGraphicsAnswered = true;
-        log.replies.kittyGraphicsOk =
-            semicolon != std::string_view::npos && body.substr(semicolon + 1) == "OK";
-        return Unit::swallow(i + 2);
+        TerminalReply reply;
+        reply.kind = ReplyKind::kittyGraphics;
+        reply.ok = semicolon != std::string_view::npos && body.substr(semicolon + 1) == "OK";
+        return Unit::answer(i + 2, std::move(reply));
     }
     if (limit == kMaxString) {
         Unit u = Unit::swallow(kMaxString);
@@ -344,14 +343,12 @@ Unit decodeUtf8(std::string_view b, bool timedOut) {
     return Unit::stroke(u.length, characterKeystroke(*byte));
 }
 
-Unit decodeUnit(std::string_view b, bool timedOut, ReplyLog& log);
-
 // ESC and what follows it: a sequence, or Alt with a key.
-Unit decodeEscape(std::string_view b, bool timedOut, ReplyLog& log) {
+Unit decodeEscape(std::string_view b, bool timedOut) {
     if (b.size() == 1) return timedOut ? Unit::named(1, NamedKey::escape, 0) : Unit::more();
     const auto c = static_cast<unsigned char>(b[1]);
     switch (c) {
-        case '[': return decodeControlSequence(b, timedOut, log);
+        case '[': return decodeControlSequence(b, timedOut);
         case 'O': return decodeSingleShift(b, timedOut);
         case '\\': return Unit::swallow(2);  // the end of a string, left over
         case '_':
@@ -359,16 +356,16 @@ Unit decodeEscape(std::string_view b, bool timedOut, ReplyLog& log) {
                 return timedOut ? Unit::stroke(2, altKeystroke(characterKeystroke('_')))
                                 : Unit::more();
             }
-            if (b[2] == 'G') return decodeKittyAnswer(b, timedOut, log);
+            if (b[2] == 'G') return decodeKittyAnswer(b, timedOut);
             return Unit::stroke(2, altKeystroke(characterKeystroke('_')));
-        case kEsc: {
+        case kEscape: {
             // rxvt and others put ESC ahead of a key's sequence for Alt;
             // ESC ESC alone is Alt+Esc.
             if (b.size() == 2) {
                 return timedOut ? Unit::named(2, NamedKey::escape, kAlt) : Unit::more();
             }
             if (b[2] != '[' && b[2] != 'O') return Unit::named(2, NamedKey::escape, kAlt);
-            Unit inner = decodeEscape(b.substr(1), timedOut, log);
+            Unit inner = decodeEscape(b.substr(1), timedOut);
             if (inner.kind == Unit::Kind::needMore) return inner;
             inner.length += 1;
             inner.modifiers |= kAlt;
@@ -384,9 +381,9 @@ Unit decodeEscape(std::string_view b, bool timedOut, ReplyLog& log) {
     return Unit::stroke(2, altKeystroke(characterKeystroke(c)));
 }
 
-Unit decodeUnit(std::string_view b, bool timedOut, ReplyLog& log) {
+Unit decodeUnit(std::string_view b, bool timedOut) {
     const auto first = static_cast<unsigned char>(b[0]);
-    if (first == kEsc) return decodeEscape(b, timedOut, log);
+    if (first == kEscape) return decodeEscape(b, timedOut);
     if (first < 0x80) return Unit::stroke(1, characterKeystroke(first));
     return decodeUtf8(b, timedOut);
 }
@@ -401,12 +398,13 @@ void TerminalKeyDecoder::feed(std::string_view bytes, std::int64_t nowNs) {
     decide(false);
 }
 
-std::optional<Keystroke> TerminalKeyDecoder::next(std::int64_t nowNs) {
+std::optional<TerminalInput> TerminalKeyDecoder::next(std::int64_t nowNs) {
     if (ready_.empty() && !held_.empty() && nowNs - lastByteNs_ >= kQuietNs) decide(true);
     if (ready_.empty()) return std::nullopt;
-    const Keystroke k = ready_.front();
+    TerminalInput input = std::move(ready_.front());
     ready_.pop_front();
-    return k;
+    if (input.kind == TerminalInput::Kind::keystroke) --readyKeystrokes_;
+    return input;
 }
 
 bool TerminalKeyDecoder::undecided() const { return !held_.empty(); }
@@ -416,11 +414,11 @@ std::int64_t TerminalKeyDecoder::decideAtNs() const { return lastByteNs_ + kQuie
 void TerminalKeyDecoder::clear() {
     held_.clear();
     ready_.clear();
+    readyKeystrokes_ = 0;
     skipping_ = Skipping::nothing;
 }
 
 void TerminalKeyDecoder::decide(bool timedOut) {
-    ReplyLog log{replies_, cursorReportExpected_};
     std::size_t at = 0;
     while (at < held_.size()) {
         const std::string_view rest = std::string_view(held_).substr(at);
@@ -435,7 +433,7 @@ void TerminalKeyDecoder::decide(bool timedOut) {
             continue;
         }
         if (skipping_ == Skipping::string) {
-            const auto esc = rest.find(kEsc);
+            const auto esc = rest.find(kEscape);
             if (esc == std::string_view::npos) {
                 at = held_.size();
                 break;
@@ -444,7 +442,7 @@ void TerminalKeyDecoder::decide(bool timedOut) {
             skipping_ = Skipping::nothing;
             continue;
         }
-        Unit u = decodeUnit(rest, timedOut, log);
+        Unit u = decodeUnit(rest, timedOut);
         if (u.kind == Unit::Kind::needMore) {
             if (!timedOut) break;
             u = Unit::consumed(rest.size());  // cannot happen: timed out, all is decided
@@ -454,9 +452,16 @@ void TerminalKeyDecoder::decide(bool timedOut) {
             skipping_ = rest[1] == '_' ? Skipping::string : Skipping::controlSequence;
         }
         if (u.kind == Unit::Kind::swallowed) continue;
+        if (u.kind == Unit::Kind::reply) {
+            ready_.push_back({TerminalInput::Kind::reply, {0, 0}, std::move(u.reply)});
+            continue;
+        }
         const Keystroke k =
             u.kind == Unit::Kind::namedKey ? namedKeystroke(u.key, u.modifiers) : u.keystroke;
-        if (ready_.size() < kTypeAheadLimit) ready_.push_back(k);
+        if (readyKeystrokes_ < kTypeAheadLimit) {
+            ready_.push_back({TerminalInput::Kind::keystroke, k, {}});
+            ++readyKeystrokes_;
+        }
     }
     held_.erase(0, at);
 }

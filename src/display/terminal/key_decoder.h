@@ -1,30 +1,40 @@
 #pragma once
 // Turns the bytes a terminal sends into keystrokes as the PC keyboard
-// reports them (character code and extended code), one keystroke at a time.
-// It also swallows the terminal's answers to capability queries, which
-// arrive mixed in with the keys, and keeps what they said.
+// reports them (character code and extended code), one keystroke at a time,
+// and into the terminal's answers to capability queries, which arrive mixed
+// in with the keys: both come out in the order they came.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "host/key_source.h"
 
 namespace starfield {
 
-// What the terminal answered to the queries sent at start-up.
-struct TerminalReplies {
-    bool primaryAttributesSeen = false;  // CSI ? ... c
-    std::string primaryAttributes;       // its parameters, e.g. "62;4;22"
-    bool kittyGraphicsAnswered = false;  // ESC _G ... ; OK ESC \ before the DA1 reply
-    bool kittyGraphicsOk = false;
-    std::optional<int> synchronizedOutputMode;          // CSI ? 2026 ; m $ y
-    std::optional<std::pair<int, int>> cursorPosition;  // CSI row ; column R
-    std::optional<std::pair<int, int>> cellSizePixels;  // CSI 6 ; height ; width t
-    std::optional<std::pair<int, int>> textAreaPixels;  // CSI 4 ; height ; width t
+// One answer of the terminal to a query sent at start-up.
+struct TerminalReply {
+    enum class Kind : std::uint8_t {
+        primaryAttributes,   // CSI ? ... c; text: its parameters, e.g. "62;4;22"
+        kittyGraphics,       // ESC _G ... ; message ESC \; ok: the message is OK
+        synchronizedOutput,  // CSI ? 2026 ; m $ y; first: m
+        cellSizePixels,      // CSI 6 ; height ; width t
+        textAreaPixels,      // CSI 4 ; height ; width t
+    };
+    Kind kind = Kind::primaryAttributes;
+    std::string text;
+    int first = 0;
+    int second = 0;
+    bool ok = false;
+};
+
+// What the decoder makes of the bytes: a keystroke or an answer.
+struct TerminalInput {
+    enum class Kind : std::uint8_t { keystroke, reply } kind = Kind::keystroke;
+    Keystroke keystroke{0, 0};
+    TerminalReply reply;
 };
 
 class TerminalKeyDecoder {
@@ -36,10 +46,10 @@ public:
     // Bytes as read from the terminal, at monotonic time nowNs.
     void feed(std::string_view bytes, std::int64_t nowNs);
 
-    // The next whole keystroke, if one is decided by nowNs. A sequence with
-    // no key of its own is consumed whole and comes out as {0, 0}, which
-    // gives the empty key string.
-    std::optional<Keystroke> next(std::int64_t nowNs);
+    // The next whole keystroke or answer, if one is decided by nowNs. A
+    // sequence with no key of its own is consumed whole and comes out as the
+    // keystroke {0, 0}, which gives the empty key string.
+    std::optional<TerminalInput> next(std::int64_t nowNs);
 
     // Bytes are held that may still become a longer sequence; they are
     // decided at decideAtNs() whatever follows.
@@ -49,17 +59,11 @@ public:
     // Drops everything held (the type-ahead is emptied).
     void clear();
 
-    // The next CSI row ; column R is the answer to a cursor position query,
-    // not a modified F3 (which some terminals send in the same form).
-    void expectCursorReport() { cursorReportExpected_ = true; }
-
     // Bytes held that are not decided yet; never more than one sequence.
     std::size_t heldBytes() const { return held_.size(); }
 
-    const TerminalReplies& replies() const { return replies_; }
-
     // Whole keystrokes kept waiting at most; more are dropped, as the PC
-    // drops keys typed into a full type-ahead.
+    // drops keys typed into a full type-ahead. Answers are never dropped.
     static constexpr std::size_t kTypeAheadLimit = 256;
 
 private:
@@ -72,9 +76,8 @@ private:
 
     std::string held_;
     std::int64_t lastByteNs_ = 0;
-    std::deque<Keystroke> ready_;
-    TerminalReplies replies_;
-    bool cursorReportExpected_ = false;
+    std::deque<TerminalInput> ready_;
+    std::size_t readyKeystrokes_ = 0;
     Skipping skipping_ = Skipping::nothing;
 };
 

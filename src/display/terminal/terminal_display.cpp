@@ -8,21 +8,13 @@
 #include <cerrno>
 #include <csignal>
 
+#include "display/terminal/render/terminal_sequences.h"
 #include "display/terminal/terminal_text.h"
 #include "host/signals.h"
 
 namespace starfield {
 
 namespace {
-
-// xterm sends Alt+key as ESC and the key only with metaSendsEscape; its
-// setting as found is saved and put back.
-constexpr const char* kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
-constexpr const char* kMetaSendsEscapeBack = "\x1b[?1036r";
-constexpr const char* kCursorHidden = "\x1b[?25l";
-constexpr const char* kCursorShownColoursReset = "\x1b[0m\x1b[?25h";
-constexpr const char* kAlternateScreen = "\x1b[?1049h";
-constexpr const char* kMainScreen = "\x1b[?1049l";
 
 // At the end, answers still on their way are waited for this long, so that
 // none lands at the shell's prompt.
@@ -72,7 +64,11 @@ void TerminalDisplay::setLineSettings(int fd, const termios& settings) {
 
 void TerminalDisplay::publishRestore() {
     EmergencyRestore restore = changes_.emergencyRestore(fds_.output);
-    if (!keysOnly_) restore.bytes.insert(0, "\x18\x1b[0m");
+    if (!keysOnly_) {
+        std::string first(kCancel);
+        first += kResetColours;
+        restore.bytes.insert(0, first);
+    }
     publishEmergencyRestore(std::move(restore));
 }
 
@@ -86,8 +82,10 @@ void TerminalDisplay::start(const DisplayState& display, const DisplayStart&) {
         lineSettings_ = changes_.makeLineSettings(*this, tty, found_, raw_);
     }
     if (!keysOnly_) {
-        changes_.make(*this, kMetaSendsEscapeOn, kMetaSendsEscapeBack);
-        changes_.make(*this, kCursorHidden, kCursorShownColoursReset);
+        changes_.make(*this, std::string(kMetaSendsEscapeOn), std::string(kMetaSendsEscapeBack));
+        std::string shown(kResetColours);
+        shown += kCursorShown;
+        changes_.make(*this, std::string(kCursorHidden), shown);
         if (fds_.input >= 0) {
             // Sent now and answered while the title is read; nothing waits here.
             send(capabilityQueries(environment_));
@@ -106,7 +104,7 @@ void TerminalDisplay::updateCapabilities() {
     if (ioctl(fds_.output, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         size = {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
     }
-    capabilities_ = decideCapabilities(decoder_.replies(), environment_, size);
+    capabilities_ = decideCapabilities(replies_, environment_, size);
 }
 
 void TerminalDisplay::readInput() {
@@ -118,7 +116,9 @@ void TerminalDisplay::readInput() {
         if (in.revents & POLLIN) {
             const ssize_t n = read(fds_.input, buffer, sizeof buffer);
             if (n > 0) {
-                decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicNs());
+                const std::int64_t now = monotonicNs();
+                decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+                takeDecoded(now);
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
@@ -126,7 +126,7 @@ void TerminalDisplay::readInput() {
         if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
         break;
     }
-    if (!answersComplete_ && decoder_.replies().primaryAttributesSeen) {
+    if (!answersComplete_ && replies_.primaryAttributesSeen) {
         answersComplete_ = true;
         if (graphicsShown_) {
             // The answers came after the first picture: lay it out as they say.
@@ -141,6 +141,24 @@ void TerminalDisplay::readInput() {
             }
         }
     }
+}
+
+void TerminalDisplay::takeDecoded(std::int64_t nowNs) {
+    while (auto input = decoder_.next(nowNs)) {
+        if (input->kind == TerminalInput::Kind::reply) {
+            collectReply(replies_, input->reply);
+        } else if (typeAhead_.size() < TerminalKeyDecoder::kTypeAheadLimit) {
+            typeAhead_.push_back(input->keystroke);
+        }
+    }
+}
+
+std::optional<Keystroke> TerminalDisplay::nextKeystroke(std::int64_t nowNs) {
+    takeDecoded(nowNs);
+    if (typeAhead_.empty()) return std::nullopt;
+    const Keystroke k = typeAhead_.front();
+    typeAhead_.pop_front();
+    return k;
 }
 
 bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
@@ -161,8 +179,7 @@ bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
 
 void TerminalDisplay::waitForReplies(std::int64_t deadlineNs) {
     readInput();
-    while (!decoder_.replies().primaryAttributesSeen && lostErrno_ == 0 &&
-           monotonicNs() < deadlineNs) {
+    while (!replies_.primaryAttributesSeen && lostErrno_ == 0 && monotonicNs() < deadlineNs) {
         waitForInput(deadlineNs);
         readInput();
     }
@@ -229,7 +246,8 @@ void TerminalDisplay::modeChanged(const DisplayState& display) {
     if (keysOnly_) return;
     if (display.mode->graphics) {
         if (!graphicsShown_) {
-            alternateScreen_ = changes_.make(*this, kAlternateScreen, kMainScreen);
+            alternateScreen_ =
+                changes_.make(*this, std::string(kAlternateScreen), std::string(kMainScreen));
             graphicsShown_ = true;
             publishRestore();
             if (queried_ && !answersComplete_) waitForReplies(queriedAtNs_ + kReplyWaitNs);
@@ -278,7 +296,7 @@ std::optional<Keystroke> TerminalDisplay::takeKeystroke(std::int64_t waitNs) {
     serveSignals();
     readInput();
     std::int64_t now = monotonicNs();
-    if (auto k = decoder_.next(now)) return k;
+    if (auto k = nextKeystroke(now)) return k;
     if (waitNs <= 0) return std::nullopt;
     // Nothing happened since the last poll: wait for a key for up to one
     // refresh instead of spinning.
@@ -291,7 +309,7 @@ std::optional<Keystroke> TerminalDisplay::takeKeystroke(std::int64_t waitNs) {
         if (runEnding()) return std::nullopt;
         readInput();
         now = monotonicNs();
-        if (auto k = decoder_.next(now)) return k;
+        if (auto k = nextKeystroke(now)) return k;
         if (now >= end) return std::nullopt;
     }
 }
@@ -299,6 +317,7 @@ std::optional<Keystroke> TerminalDisplay::takeKeystroke(std::int64_t waitNs) {
 void TerminalDisplay::discardTypeAhead() {
     readInput();
     decoder_.clear();
+    typeAhead_.clear();
 }
 
 void TerminalDisplay::waitForKeystroke() {
@@ -306,7 +325,7 @@ void TerminalDisplay::waitForKeystroke() {
         serveSignals();
         if (runEnding()) return;
         readInput();
-        if (decoder_.next(monotonicNs())) return;
+        if (nextKeystroke(monotonicNs())) return;
         waitForInput(decoder_.undecided() ? decoder_.decideAtNs() : -1);
     }
 }

@@ -4,6 +4,7 @@
 // picture renderer; keys come through the key decoder. Every change to the
 // terminal is registered with its undo, and every way out of the run, the
 // signals included, goes through finish, which undoes them all.
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,10 @@ private:
 
     // Reads what the terminal sent, without waiting.
     void readInput();
+    // Takes what the decoder has decided by nowNs: the answers are kept, the
+    // keystrokes wait in the type-ahead.
+    void takeDecoded(std::int64_t nowNs);
+    std::optional<Keystroke> nextKeystroke(std::int64_t nowNs);
     // Waits for input or a signal until the deadline (-1: no deadline);
     // true when the terminal has sent something (or hung up).
     bool waitForInput(std::int64_t deadlineNs);
@@ -78,6 +83,8 @@ private:
     termios found_{};
     termios raw_{};
     TerminalKeyDecoder decoder_;
+    TerminalReplies replies_;
+    std::deque<Keystroke> typeAhead_;
     PictureRenderer renderer_;
     TerminalEnvironment environment_;
     TerminalCapabilities capabilities_;

@@ -1,11 +1,92 @@
 #include "display/terminal/terminal_probe.h"
 
+#include <array>
 #include <cstdlib>
 #include <string_view>
+
+#include "display/terminal/render/terminal_sequences.h"
 
 namespace starfield {
 
 namespace {
+
+// Which queries a terminal can take without showing them as text.
+enum class Queries : std::uint8_t { all, primaryAttributesOnly, none };
+
+// A terminal known by its environment, and what that alone says of it.
+struct KnownTerminal {
+    const char* name;
+    const char* term = nullptr;  // TERM equals this (nullptr: TERM says nothing)
+    bool termIsPrefix = false;   // ... or starts with it
+    std::string_view termProgram{};
+    bool TerminalEnvironment::*variable = nullptr;  // set in the environment
+    std::optional<PixelProtocol> pixels{};
+    std::optional<ColourDepth> colours{};
+    Queries queries = Queries::all;
+};
+
+using P = PixelProtocol;
+using C = ColourDepth;
+using E = TerminalEnvironment;
+
+// The first terminal that matches with an opinion decides, in this order:
+// a multiplexer passes no pixels unasked, whatever runs around it.
+const std::array kKnownTerminals = {
+    KnownTerminal{.name = "tmux",
+                  .term = "tmux",
+                  .termIsPrefix = true,
+                  .variable = &E::tmux,
+                  .pixels = P::none},
+    KnownTerminal{.name = "GNU screen",
+                  .term = "screen",
+                  .termIsPrefix = true,
+                  .pixels = P::none,
+                  .colours = C::indexed16},
+    KnownTerminal{.name = "kitty",
+                  .term = "xterm-kitty",
+                  .variable = &E::kittyWindow,
+                  .pixels = P::kitty,
+                  .colours = C::direct},
+    KnownTerminal{.name = "Ghostty",
+                  .term = "xterm-ghostty",
+                  .termProgram = "ghostty",
+                  .pixels = P::kitty,
+                  .colours = C::direct},
+    KnownTerminal{
+        .name = "WezTerm", .termProgram = "WezTerm", .pixels = P::kitty, .colours = C::direct},
+    KnownTerminal{.name = "foot",
+                  .term = "foot",
+                  .termIsPrefix = true,
+                  .pixels = P::sixel,
+                  .colours = C::direct},
+    KnownTerminal{.name = "mlterm", .term = "mlterm", .termIsPrefix = true, .pixels = P::sixel},
+    KnownTerminal{.name = "yaft", .term = "yaft-256color", .pixels = P::sixel},
+    KnownTerminal{.name = "iTerm2", .termProgram = "iTerm.app", .pixels = P::sixel},
+    KnownTerminal{.name = "mintty", .termProgram = "mintty", .pixels = P::sixel},
+    KnownTerminal{.name = "VTE", .variable = &E::vte, .colours = C::direct},
+    KnownTerminal{.name = "Linux console",
+                  .term = "linux",
+                  .colours = C::indexed16,
+                  .queries = Queries::primaryAttributesOnly},
+    KnownTerminal{
+        .name = "dumb", .term = "dumb", .colours = C::indexed16, .queries = Queries::none},
+    KnownTerminal{.name = "ANSI", .term = "ansi", .colours = C::indexed16},
+    KnownTerminal{.name = "DEC VT", .term = "vt", .termIsPrefix = true, .colours = C::indexed16},
+    KnownTerminal{.name = "syscons", .term = "cons25", .colours = C::indexed16},
+    KnownTerminal{.name = "no TERM", .term = "", .colours = C::indexed16},
+};
+
+// How a terminal was recognised: its own variables outrank TERM's colour
+// suffix, which outranks the name in TERM (screen-256color has 256 colours).
+enum class Match : std::uint8_t { no, byTerm, byOwnVariable };
+
+// The ';'-separated fields of the primary attributes that announce a
+// pixel protocol.
+struct AttributeRule {
+    std::string_view field;
+    PixelProtocol pixels;
+};
+constexpr std::array kAttributeRules = {AttributeRule{"4", P::sixel}};
 
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
@@ -16,8 +97,16 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-bool startsWith(std::string_view text, std::string_view start) {
-    return text.substr(0, start.size()) == start;
+Match match(const KnownTerminal& t, const TerminalEnvironment& e) {
+    if ((t.variable && e.*t.variable) ||
+        (!t.termProgram.empty() && e.termProgram == t.termProgram)) {
+        return Match::byOwnVariable;
+    }
+    if (t.term == nullptr) return Match::no;
+    const std::string_view term = t.term;
+    const bool named =
+        t.termIsPrefix ? std::string_view(e.term).substr(0, term.size()) == term : e.term == term;
+    return named ? Match::byTerm : Match::no;
 }
 
 // One of the ';'-separated fields of the primary attributes equals `field`.
@@ -31,36 +120,32 @@ bool hasField(std::string_view fields, std::string_view field) {
     return false;
 }
 
-bool isLinuxConsole(const TerminalEnvironment& e) { return e.term == "linux"; }
-
-// Known from the environment alone.
 PixelProtocol pixelsFromEnvironment(const TerminalEnvironment& e) {
-    if (e.tmux || startsWith(e.term, "screen") || startsWith(e.term, "tmux")) {
-        return PixelProtocol::none;  // a multiplexer passes neither unasked
+    for (const KnownTerminal& t : kKnownTerminals) {
+        if (t.pixels && match(t, e) != Match::no) return *t.pixels;
     }
-    if (e.kittyWindow || e.term == "xterm-kitty" || e.term == "xterm-ghostty" ||
-        e.termProgram == "ghostty" || e.termProgram == "WezTerm") {
-        return PixelProtocol::kitty;
+    return P::none;
+}
+
+std::optional<ColourDepth> coloursMatched(const TerminalEnvironment& e, Match how) {
+    for (const KnownTerminal& t : kKnownTerminals) {
+        if (t.colours && match(t, e) == how) return t.colours;
     }
-    if (startsWith(e.term, "foot") || startsWith(e.term, "mlterm") || e.term == "yaft-256color" ||
-        e.termProgram == "iTerm.app" || e.termProgram == "mintty") {
-        return PixelProtocol::sixel;
-    }
-    return PixelProtocol::none;
+    return std::nullopt;
 }
 
 ColourDepth coloursFromEnvironment(const TerminalEnvironment& e) {
-    if (e.colorTerm == "truecolor" || e.colorTerm == "24bit") return ColourDepth::direct;
-    if (e.kittyWindow || e.term == "xterm-kitty" || e.term == "xterm-ghostty" ||
-        startsWith(e.term, "foot") || e.termProgram == "WezTerm" || e.vte) {
-        return ColourDepth::direct;
+    if (e.colorTerm == "truecolor" || e.colorTerm == "24bit") return C::direct;
+    if (const auto own = coloursMatched(e, Match::byOwnVariable)) return *own;
+    if (contains(e.term, "256color")) return C::indexed256;
+    return coloursMatched(e, Match::byTerm).value_or(C::indexed256);
+}
+
+Queries queriesFor(const TerminalEnvironment& e) {
+    for (const KnownTerminal& t : kKnownTerminals) {
+        if (t.queries != Queries::all && match(t, e) != Match::no) return t.queries;
     }
-    if (contains(e.term, "256color")) return ColourDepth::indexed256;
-    if (isLinuxConsole(e) || e.term == "screen" || e.term == "ansi" || startsWith(e.term, "vt") ||
-        e.term == "cons25" || e.term == "dumb" || e.term.empty()) {
-        return ColourDepth::indexed16;
-    }
-    return ColourDepth::indexed256;
+    return Queries::all;
 }
 
 bool unicodeLocale(const TerminalEnvironment& e) {
@@ -85,17 +170,46 @@ TerminalEnvironment TerminalEnvironment::fromProcess() {
     return e;
 }
 
+void collectReply(TerminalReplies& r, const TerminalReply& reply) {
+    switch (reply.kind) {
+        case TerminalReply::Kind::primaryAttributes:
+            r.primaryAttributesSeen = true;
+            r.primaryAttributes = reply.text;
+            break;
+        case TerminalReply::Kind::kittyGraphics:
+            r.kittyGraphicsAnswered = true;
+            r.kittyGraphicsOk = reply.ok;
+            break;
+        case TerminalReply::Kind::synchronizedOutput: r.synchronizedOutputMode = reply.first; break;
+        case TerminalReply::Kind::cellSizePixels:
+            r.cellSizePixels = std::pair{reply.first, reply.second};
+            break;
+        case TerminalReply::Kind::textAreaPixels:
+            r.textAreaPixels = std::pair{reply.first, reply.second};
+            break;
+    }
+}
+
 bool queriesAreSafe(const TerminalEnvironment& environment) {
-    return !isLinuxConsole(environment) && environment.term != "dumb";
+    return queriesFor(environment) == Queries::all;
 }
 
 std::string capabilityQueries(const TerminalEnvironment& environment) {
-    if (environment.term == "dumb") return {};
-    if (!queriesAreSafe(environment)) return "\x1b[c";
-    return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-           "\x1b[16t\x1b[14t"
-           "\x1b[?2026$p"
-           "\x1b[c";
+    switch (queriesFor(environment)) {
+        case Queries::none: return {};
+        case Queries::primaryAttributesOnly: return std::string(kPrimaryAttributesQuery);
+        case Queries::all: break;
+    }
+    // An APC string is shown as text by terminals that do not know it (rxvt)
+    // and taken as a title by multiplexers: only a terminal known to have
+    // kitty graphics gets the kitty query.
+    std::string queries;
+    if (pixelsFromEnvironment(environment) == P::kitty) queries += kKittyGraphicsQuery;
+    queries += kCellSizeQuery;
+    queries += kTextAreaQuery;
+    queries += kSynchronizedOutputQuery;
+    queries += kPrimaryAttributesQuery;
+    return queries;
 }
 
 TerminalCapabilities decideCapabilities(const TerminalReplies& replies,
@@ -125,10 +239,15 @@ TerminalCapabilities decideCapabilities(const TerminalReplies& replies,
         (*replies.synchronizedOutputMode == 1 || *replies.synchronizedOutputMode == 2);
     t.synchronizedOutput = synchronized;
     if (replies.kittyGraphicsAnswered && replies.kittyGraphicsOk) {
-        t.pixels = PixelProtocol::kitty;
+        t.pixels = P::kitty;
     } else if (replies.primaryAttributesSeen) {
         // The answers say it all: what did not answer before them has not got it.
-        if (hasField(replies.primaryAttributes, "4")) t.pixels = PixelProtocol::sixel;
+        for (const AttributeRule& rule : kAttributeRules) {
+            if (hasField(replies.primaryAttributes, rule.field)) {
+                t.pixels = rule.pixels;
+                break;
+            }
+        }
     } else {
         t.pixels = pixelsFromEnvironment(environment);
     }

@@ -1,12 +1,13 @@
 #pragma once
-// What the terminal can do: the queries sent to it at start-up, and the
-// decision from its answers, or, where it did not answer, from what the
-// environment says about it.
+// What the terminal can do: the queries sent to it at start-up, what its
+// answers said, and the decision from them, or, where it did not answer,
+// from what the environment says about it.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "display/terminal/key_decoder.h"
-#include "display/terminal/render/picture_renderer.h"
+#include "display/terminal/render/terminal_capabilities.h"
 
 namespace starfield {
 
@@ -31,13 +32,27 @@ struct TerminalSize {
     int heightPx = 0;
 };
 
+// What the terminal answered to the queries, collected as the answers come.
+struct TerminalReplies {
+    bool primaryAttributesSeen = false;
+    std::string primaryAttributes;       // its parameters, e.g. "62;4;22"
+    bool kittyGraphicsAnswered = false;  // before the primary attributes
+    bool kittyGraphicsOk = false;
+    std::optional<int> synchronizedOutputMode;
+    std::optional<std::pair<int, int>> cellSizePixels;  // height, width
+    std::optional<std::pair<int, int>> textAreaPixels;  // height, width
+};
+
+void collectReply(TerminalReplies& replies, const TerminalReply& reply);
+
 // The Linux console shows the queries it does not know as text: it gets
 // only the primary attributes query.
 bool queriesAreSafe(const TerminalEnvironment& environment);
 
-// The queries, in the order sent: kitty graphics, cell and text-area size,
-// synchronized output, and last the primary attributes, which every
-// terminal answers, so that its answer closes the others.
+// The queries, in the order sent: kitty graphics (only where the
+// environment names a terminal that has it, outside a multiplexer), cell and
+// text-area size, synchronized output, and last the primary attributes,
+// which every terminal answers, so that its answer closes the others.
 std::string capabilityQueries(const TerminalEnvironment& environment);
 
 // The capabilities from the answers so far (all of them once the primary

@@ -1,6 +1,7 @@
 #include "display/terminal/terminal_text.h"
 
 #include "display/terminal/render/cell_picture.h"
+#include "display/terminal/render/terminal_sequences.h"
 #include "machine/cp437.h"
 
 namespace starfield {
@@ -16,12 +17,12 @@ constexpr int kAnsiOfAdapter[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 std::string attributeSgr(std::uint8_t attribute) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
-    std::string sgr = "\x1b[0;";
+    std::string sgr(kResetColoursThen);
     const int f = kAnsiOfAdapter[foreground & 7];
-    sgr += std::to_string(foreground >= 8 ? 90 + f : 30 + f);
+    appendDecimal(sgr, foreground >= 8 ? 90 + f : 30 + f);
     if (background != 0) {
         sgr += ';';
-        sgr += std::to_string(40 + kAnsiOfAdapter[background]);
+        appendDecimal(sgr, 40 + kAnsiOfAdapter[background]);
     }
     if (attribute & 0x80) sgr.append(";5");
     sgr += "m";
@@ -29,7 +30,7 @@ std::string attributeSgr(std::uint8_t attribute) {
 }
 
 void appendTextWrite(std::string& out, const TextWrite& write, int& lastAttribute, bool unicode) {
-    if (write.lineEndBefore) out += "\r\n";
+    if (write.lineEndBefore) out += kNewLine;
     if (!write.text.empty() && lastAttribute != write.attribute) {
         out += attributeSgr(write.attribute);
         lastAttribute = write.attribute;
@@ -44,7 +45,7 @@ void appendTextWrite(std::string& out, const TextWrite& write, int& lastAttribut
             out += byte < 0x20 || (byte >= 0x7F && byte < 0xA0) ? ' ' : c;  // no controls
         }
     }
-    if (write.lineEndAfter) out += "\r\n";
+    if (write.lineEndAfter) out += kNewLine;
 }
 
 }  // namespace starfield

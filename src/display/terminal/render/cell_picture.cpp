@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
+
+#include "display/terminal/render/terminal_sequences.h"
 
 namespace starfield {
 
@@ -25,30 +26,18 @@ std::uint32_t sextantGlyph(unsigned pattern) {
 
 int utf8Length(std::uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-void appendNumber(std::string& out, int value) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
-int numberLength(int value) {
-    int digits = 1;
-    for (; value >= 10; value /= 10) ++digits;
-    return digits;
-}
-
 void appendSequence(std::string& out, int n, char final, bool omitOne) {
-    out += "\x1b[";
-    if (!(omitOne && n == 1)) appendNumber(out, n);
+    out += kControlSequence;
+    if (!(omitOne && n == 1)) appendDecimal(out, n);
     out += final;
 }
 
 // Bytes of the relative horizontal step within a row, and of the absolute
 // one (CHA); a step to the first column is a carriage return.
 int relativeColumnBytes(int from, int to) {
-    return 3 + (std::abs(to - from) == 1 ? 0 : numberLength(std::abs(to - from)));
+    return 3 + (std::abs(to - from) == 1 ? 0 : decimalLength(std::abs(to - from)));
 }
-int absoluteColumnBytes(int to) { return 3 + (to == 0 ? 0 : numberLength(to + 1)); }
+int absoluteColumnBytes(int to) { return 3 + (to == 0 ? 0 : decimalLength(to + 1)); }
 
 int columnMoveBytes(int from, int to) {
     if (from == to) return 0;
@@ -71,19 +60,15 @@ void appendColumnMove(std::string& out, int from, int to) {
 int rowMoveBytes(int from, int to) {
     if (from == to) return 0;
     if (std::abs(to - from) == 1) return 2;
-    return 3 + numberLength(std::abs(to - from));
+    return 3 + decimalLength(std::abs(to - from));
 }
 
 void appendRowMove(std::string& out, int from, int to) {
     if (from == to) return;
     if (to == from + 1) {
-        out +=
-            "\x1b"
-            "D";
+        out += kIndex;
     } else if (to == from - 1) {
-        out +=
-            "\x1b"
-            "M";
+        out += kReverseIndex;
     } else {
         appendSequence(out, std::abs(to - from), to > from ? 'B' : 'A', true);
     }
@@ -91,7 +76,7 @@ void appendRowMove(std::string& out, int from, int to) {
 
 int absoluteMoveBytes(int toRow, int toColumn) {
     if (toRow == 0 && toColumn == 0) return 3;
-    return 3 + numberLength(toRow + 1) + (toColumn != 0 ? 1 + numberLength(toColumn + 1) : 0);
+    return 3 + decimalLength(toRow + 1) + (toColumn != 0 ? 1 + decimalLength(toColumn + 1) : 0);
 }
 
 bool relativeIsShorter(int fromRow, int fromColumn, int toRow, int toColumn) {
@@ -107,12 +92,12 @@ void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, 
         appendColumnMove(out, fromColumn, toColumn);
         return;
     }
-    out += "\x1b[";
+    out += kControlSequence;
     if (toRow != 0 || toColumn != 0) {
-        appendNumber(out, toRow + 1);
+        appendDecimal(out, toRow + 1);
         if (toColumn != 0) {
             out += ';';
-            appendNumber(out, toColumn + 1);
+            appendDecimal(out, toColumn + 1);
         }
     }
     out += 'H';
@@ -145,7 +130,7 @@ void appendColours(std::string& out, const TerminalCell& cell, ColourDepth depth
     const bool foreground = cell.foreground != kNoColour && cell.foreground != s.foreground;
     const bool background = cell.background != s.background;
     if (!foreground && !background) return;
-    out += "\x1b[";
+    out += kControlSequence;
     if (foreground) {
         appendColourParameters(out, cell.foreground, depth, false);
         s.foreground = cell.foreground;

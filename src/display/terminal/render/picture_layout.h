@@ -2,11 +2,16 @@
 // Where the picture goes in the terminal and at what resolution: the
 // largest 4:3 area (in physical size) that fits, centred, and the sub-pixel
 // or pixel grid it is drawn with.
-#include "display/terminal/render/picture_renderer.h"
+#include "display/terminal/render/terminal_capabilities.h"
 
 namespace starfield {
 
 enum class Surface { cells, sixel, kitty };
+
+// A rectangle of an image, bounds included.
+struct ImageRectangle {
+    int left = 0, top = 0, right = -1, bottom = -1;
+};
 
 struct PictureLayout {
     Surface surface = Surface::cells;

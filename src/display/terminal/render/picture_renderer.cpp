@@ -1,19 +1,20 @@
 #include "display/terminal/render/picture_renderer.h"
 
+#include <algorithm>
+
 #include "display/terminal/render/cell_picture.h"
 #include "display/terminal/render/changed_blocks.h"
 #include "display/terminal/render/changed_regions.h"
+#include "display/terminal/render/kitty_encoder.h"
 #include "display/terminal/render/picture_layout.h"
-#include "display/terminal/render/pixel_pictures.h"
 #include "display/terminal/render/resampling.h"
+#include "display/terminal/render/sixel_encoder.h"
+#include "display/terminal/render/terminal_sequences.h"
 #include "display/terminal/render/text_overlay.h"
 
 namespace starfield {
 
 namespace {
-
-constexpr const char* kBeginSynchronized = "\x1b[?2026h";
-constexpr const char* kEndSynchronized = "\x1b[?2026l";
 
 // Estimated bytes of another image (its start, colours, the solid first run
 // of each sixel band, its end), and of each lit pixel painted again; a dark
@@ -49,7 +50,9 @@ struct PictureRenderer::Impl {
     std::vector<std::uint8_t> image;
     std::vector<std::uint8_t> shownImage;  // kitty: the image as the terminal has it
     std::vector<int> blockCost;            // of each block of the image, as changedRegions takes it
+    std::vector<std::uint16_t> litInColumn;  // scratch of updateImage
     bool imageShown = false;
+    SixelEncoder sixel;
 
     void layOut(const DisplayState& display) {
         laidOutFor = display.mode;
@@ -73,10 +76,11 @@ struct PictureRenderer::Impl {
         // Black around the picture, as on the adapter's screen.
         screen = TerminalScreen{};
         screen.cells.assign(static_cast<std::size_t>(layout.columns) * layout.rows, TerminalCell{});
-        out += "\x1b[0;";
+        out += kResetColoursThen;
         const TerminalColour black = palette.colour[0];
         appendColourParameters(out, black, terminal.colours, true);
-        out += "m\x1b[2J";
+        out += 'm';
+        out += kEraseScreen;
         screen.background = black;
         imageShown = false;
     }
@@ -96,20 +100,29 @@ struct PictureRenderer::Impl {
         const int litCost = sixel ? kSixelLitPixel : kKittyLitPixel;
         const int darkCost = sixel ? 1 : 0;
         blockCost.resize(changed.marked.size());
+        const std::uint8_t darkest = palette.darkest;  // a local: the image's bytes may alias it
+        litInColumn.resize(static_cast<std::size_t>(layout.imageWidth));
         for (int row = 0; row < changed.rows; ++row) {
+            const int first = changed.first[static_cast<std::size_t>(row)];
             const int end = changed.last[static_cast<std::size_t>(row)];
-            for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end;
-                 ++column) {
+            if (first > end) continue;
+            // The lit pixels of each image column over the block row, in one
+            // pass along the rows, then summed block by block.
+            const ImageRectangle span = blockPixels({first, row, end, row});
+            std::uint16_t* lit = litInColumn.data();
+            std::fill(lit + span.left, lit + span.right + 1, std::uint16_t{0});
+            for (int y = span.top; y <= span.bottom; ++y) {
+                const std::uint8_t* line =
+                    image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
+                for (int x = span.left; x <= span.right; ++x) lit[x] += line[x] != darkest;
+            }
+            for (int column = first; column <= end; ++column) {
                 if (!changed.isMarked(row, column)) continue;
                 const ImageRectangle r = blockPixels({column, row, column, row});
-                int lit = 0;
-                for (int y = r.top; y <= r.bottom; ++y) {
-                    const std::uint8_t* line =
-                        image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
-                    for (int x = r.left; x <= r.right; ++x) lit += line[x] != palette.darkest;
-                }
+                int inBlock = 0;
+                for (int x = r.left; x <= r.right; ++x) inBlock += lit[x];
                 blockCost[static_cast<std::size_t>(row) * changed.columns + column] =
-                    darkCost + lit * litCost;
+                    darkCost + inBlock * litCost;
             }
         }
     }
@@ -148,7 +161,7 @@ struct PictureRenderer::Impl {
         updateImage(display, everything);
         for (const BlockRectangle& b : changedRegions(changed, blockCost, kSixelOverhead)) {
             appendCursorMove(out, -1, -1, layout.top + b.top, layout.left + b.left);
-            appendSixel(out, image, layout.imageWidth, blockPixels(b), display.palette);
+            sixel.append(out, image, layout.imageWidth, blockPixels(b), display.palette);
         }
         changed.clear();
         screen.cursorRow = screen.cursorColumn = -1;
@@ -294,11 +307,15 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
 
 void PictureRenderer::appendCleanup(std::string& out) const {
     // CAN ends a sixel image that a write cut short; out of one it is ignored.
-    out += "\x18";
+    out += kCancel;
     if (impl_->kittyShown) {
-        out += "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\";
+        out += kKittyStart;
+        out += "a=d,d=I,i=";
+        appendDecimal(out, kKittyImageId);
+        out += ",q=2";
+        out += kStringTerminator;
     }
-    out += "\x1b[0m";
+    out += kResetColours;
 }
 
 }  // namespace starfield

@@ -1,8 +1,9 @@
 #include "display/terminal/render/terminal_colours.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
+
+#include "display/terminal/render/terminal_sequences.h"
 
 namespace starfield {
 
@@ -35,12 +36,6 @@ long distance(Rgb8 a, Rgb8 b) {
     const long dg = a.green - b.green;
     const long db = a.blue - b.blue;
     return ((512 + meanRed) * dr * dr >> 8) + 4 * dg * dg + ((767 - meanRed) * db * db >> 8);
-}
-
-void appendNumber(std::string& out, unsigned value) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
 }
 
 }  // namespace
@@ -87,18 +82,19 @@ void appendColourParameters(std::string& out, TerminalColour colour, ColourDepth
     switch (depth) {
         case ColourDepth::direct:
             out += background ? "48;2;" : "38;2;";
-            appendNumber(out, colour >> 16 & 0xFF);
+            appendDecimal(out, static_cast<int>(colour >> 16 & 0xFF));
             out += ';';
-            appendNumber(out, colour >> 8 & 0xFF);
+            appendDecimal(out, static_cast<int>(colour >> 8 & 0xFF));
             out += ';';
-            appendNumber(out, colour & 0xFF);
+            appendDecimal(out, static_cast<int>(colour & 0xFF));
             break;
         case ColourDepth::indexed256:
             out += background ? "48;5;" : "38;5;";
-            appendNumber(out, colour);
+            appendDecimal(out, static_cast<int>(colour));
             break;
         case ColourDepth::indexed16:
-            appendNumber(out, (colour < 8 ? 30 + colour : 90 + colour - 8) + (background ? 10 : 0));
+            appendDecimal(out, static_cast<int>((colour < 8 ? 30 + colour : 90 + colour - 8) +
+                                                (background ? 10 : 0)));
             break;
     }
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/terminal/render/picture_renderer.h"
+#include "display/terminal/render/terminal_capabilities.h"
 #include "machine/vga_data.h"
 
 namespace starfield {
