@@ -30,6 +30,9 @@ for size in "80 25" "160 50" "320 100"; do
             return 1
         }
         label_shown 0 || fail "$size: the speed line's place is not dark before s"
+        # Slower frames keep the line up for seconds rather than 0.7 s, so
+        # that a capture on a loaded machine cannot miss it.
+        for _ in 1 2 3 4; do press ']'; done
         press s
         label_shown 1 || fail "$size: no speed line after s"
         # The line is blanked 50 frames after the first s; then the next.
