@@ -40,8 +40,10 @@ void startConsole(ConsoleSetup setup) {
     c.printStats = setup.printStats;
     c.standardInputFd = setup.standardInputFd;
     c.standardOutputFd = setup.standardOutputFd;
-    c.keysFromDisplay = isatty(c.standardInputFd) == 1;
-    c.textOnDisplay = isatty(c.standardOutputFd) == 1 && c.backend->showsOnStandardOutput();
+    const bool wholeConsole = c.backend->isWholeConsole();
+    c.keysFromDisplay = wholeConsole || isatty(c.standardInputFd) == 1;
+    c.textOnDisplay =
+        wholeConsole || (isatty(c.standardOutputFd) == 1 && c.backend->showsOnStandardOutput());
     c.clock.realTime = c.backend->realTime();
     c.clock.periodNs = std::llround(1e9 / setup.refreshHz);
     c.clock.unitNs = setup.unitMs ? std::llround(*setup.unitMs * 1e6) : c.clock.periodNs;

@@ -49,6 +49,10 @@ public:
     // output.
     virtual bool showsOnStandardOutput() const { return false; }
 
+    // True for a display that is the whole console, with no standard input
+    // and output beside it (the web page): the keys and the text are its own.
+    virtual bool isWholeConsole() const { return false; }
+
     // False for a display that keeps virtual time: holds never sleep and a
     // recording of any length takes no longer than its computation.
     virtual bool realTime() const { return false; }

@@ -78,7 +78,7 @@ std::string pollKey() {
     return translateKeystroke(*keystroke);
 }
 
-std::string charString(std::int16_t code, std::source_location where) {
+std::string charString(std::int16_t code, SourceLocation where) {
     if (code < 0 || code > 255) fatalError(kIllegalFunctionCall, Service::charString, where);
     return oneByte(static_cast<unsigned char>(code));
 }

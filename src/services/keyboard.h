@@ -1,9 +1,9 @@
 #pragma once
 // Keyboard polling and one-character strings.
 #include <cstdint>
-#include <source_location>
 #include <string>
 
+#include "compat/cxx20.h"
 #include "host/key_source.h"
 
 namespace starfield {
@@ -23,7 +23,6 @@ std::string translateKeystroke(Keystroke keystroke);
 bool extendedCodeDelivered(std::uint8_t extended);
 
 // The one-character string of `code`; a code outside 0..255 ends the run.
-std::string charString(std::int16_t code,
-                       std::source_location where = std::source_location::current());
+std::string charString(std::int16_t code, SourceLocation where = SourceLocation::current());
 
 }  // namespace starfield

@@ -1,14 +1,14 @@
 #include "services/random.h"
 
-#include <bit>
 #include <cstdint>
 
+#include "compat/cxx20.h"
 #include "host/console.h"
 
 namespace starfield {
 
 void seedRandom(double seed) {
-    const auto pattern = std::bit_cast<std::uint64_t>(seed);
+    const auto pattern = bitCast<std::uint64_t>(seed);
     const auto a = static_cast<std::uint32_t>((pattern >> 32) & 0xFFFF);
     const auto b = static_cast<std::uint32_t>((pattern >> 48) & 0xFFFF);
     std::uint32_t& state = console().randomState;

@@ -101,7 +101,7 @@ void serveRunEnding() {
     endProgram();
 }
 
-void fatalError(std::int16_t code, Service service, std::source_location where) {
+void fatalError(std::int16_t code, Service service, SourceLocation where) {
     Console& c = console();
     // A failure while handing back: nothing more to do.
     if (c.finished) std::_Exit(c.recordingLost || c.standardOutputError != 0 ? kExitOutputLost : 0);

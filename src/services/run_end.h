@@ -1,8 +1,9 @@
 #pragma once
 // The end of the run, normal or fatal.
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "compat/cxx20.h"
 
 namespace starfield {
 
@@ -34,7 +35,7 @@ constexpr int kExitOutputLost = 1;
 // Writes the fatal report for `code` on standard output and ends the run as
 // endProgram does (with the "Hit any key" pause when nothing is redirected).
 [[noreturn]] void fatalError(std::int16_t code, Service service,
-                             std::source_location where = std::source_location::current());
+                             SourceLocation where = SourceLocation::current());
 
 // The report's text: CR LF, the message, module and place, CR LF.
 std::string fatalReport(std::int16_t code, Service service, std::uint_least32_t line);

@@ -2,15 +2,15 @@
 // The screen services: the only operations that touch the display. Each
 // completes or ends the run through fatalError(5).
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
+#include "compat/cxx20.h"
 #include "host/console.h"
 #include "services/run_end.h"
 
 namespace starfield {
 
-using Where = std::source_location;
+using Where = SourceLocation;
 
 void setScreenMode(std::int16_t mode, Where where = Where::current());
 void setTextColour(std::int16_t foreground, Where where = Where::current());

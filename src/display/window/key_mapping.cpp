@@ -1,17 +1,10 @@
 #include "display/window/key_mapping.h"
 
-#include "machine/cp437.h"
-#include "machine/pc_key_codes.h"
-#include "machine/utf8.h"
+#include <optional>
 
 namespace starfield {
 
 namespace {
-
-constexpr KeyPress kNothing{KeyRole::keystroke, Keystroke{0, 0}};
-constexpr KeyPress kText{KeyRole::text};
-
-KeyPress press(Keystroke keystroke) { return {KeyRole::keystroke, keystroke}; }
 
 unsigned modifiersOf(const SDL_Keysym& key) {
     return ((key.mod & KMOD_SHIFT) ? kShift : 0) | ((key.mod & KMOD_CTRL) ? kCtrl : 0) |
@@ -99,23 +92,6 @@ std::optional<std::uint8_t> usCharacterAt(SDL_Scancode s) {
     }
 }
 
-// Keys of the main block that type a character: with Alt or Ctrl they give
-// codes of their own, alone the character comes as text. A letter goes by
-// the layout's letter, the other keys with Alt by their place.
-KeyPress typingKey(const SDL_Keysym& key, unsigned modifiers) {
-    const auto sym = static_cast<std::uint8_t>(key.sym);
-    const bool letter = key.sym >= SDLK_a && key.sym <= SDLK_z;
-    if (modifiers & kAlt) {
-        if (letter) return press(altKeystroke(characterKeystroke(sym)));
-        if (const auto c = usCharacterAt(key.scancode)) {
-            return press(altKeystroke(characterKeystroke(*c)));
-        }
-        return kNothing;
-    }
-    if (modifiers & kCtrl) return press(controlKeystroke(sym));
-    return kText;
-}
-
 bool isModifierKey(SDL_Keycode sym) {
     switch (sym) {
         case SDLK_LSHIFT:
@@ -136,50 +112,30 @@ bool isModifierKey(SDL_Keycode sym) {
 
 }  // namespace
 
-KeyPress mapKeyPress(const SDL_Keysym& key) {
-    if (isModifierKey(key.sym)) return {KeyRole::modifier};
-    const unsigned m = modifiersOf(key);
+DesktopKey desktopKey(const SDL_Keysym& key) {
+    DesktopKey k;
+    k.modifiers = modifiersOf(key);
+    k.numLock = (key.mod & KMOD_NUM) != 0;
     const SDL_Scancode s = key.scancode;
-    if (const auto named = namedKeyAt(s)) return press(namedKeystroke(*named, m));
-    if (const auto keypad = keypadKeyAt(s)) {
-        // With Num Lock on (and no Shift to undo it) the keypad types digits.
-        const bool digits = (key.mod & KMOD_NUM) != 0 && !(m & kShift);
-        if (digits && !(m & (kCtrl | kAlt))) return kText;
-        // Alt with a keypad digit composes a character code on the PC: no key of its own.
-        if (m & kAlt) return kNothing;
-        return press(namedKeystroke(*keypad, m));
+    if (isModifierKey(key.sym)) {
+        k.place = KeyPlace::modifier;
+    } else if (const auto named = namedKeyAt(s)) {
+        k.place = KeyPlace::named;
+        k.named = *named;
+    } else if (const auto keypad = keypadKeyAt(s)) {
+        k.place = KeyPlace::keypad;
+        k.named = *keypad;
+    } else if (const auto op = keypadOperatorAt(s)) {
+        k.place = KeyPlace::keypadOperator;
+        k.named = *op;
+    } else if ((key.sym >= 32 && key.sym < 127) ||
+               (key.sym > 127 && (key.sym & SDLK_SCANCODE_MASK) == 0)) {
+        // A key with a character of its own: its symbol is the layout's character.
+        k.place = KeyPlace::typing;
+        k.layoutCharacter = static_cast<char32_t>(key.sym);
+        k.usCharacter = usCharacterAt(s).value_or(0);
     }
-    if (const auto op = keypadOperatorAt(s)) {
-        return m & (kCtrl | kAlt) ? press(namedKeystroke(*op, m)) : kText;
-    }
-    // Everything with a character of its own in the main block.
-    if (key.sym >= 32 && key.sym < 127) return typingKey(key, m);
-    // Keys the PC keyboard lacks; a character key of another layout still types.
-    if (key.sym > 127 && (key.sym & SDLK_SCANCODE_MASK) == 0) {
-        return m & (kCtrl | kAlt) ? kNothing : kText;
-    }
-    return kNothing;
-}
-
-bool isFullScreenToggle(const SDL_Keysym& key) {
-    return (key.mod & KMOD_ALT) != 0 &&
-           (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
-}
-
-std::optional<std::uint8_t> codePage437(char32_t cp) {
-    if (cp < 32 || cp == 127) return std::nullopt;
-    return cp437ByteOf(cp);
-}
-
-void KeyEventTranslator::addText(std::string_view utf8, std::deque<Keystroke>& out) {
-    while (!utf8.empty()) {
-        const Utf8Character u = decodeUtf8Character(utf8);
-        if (!u.complete) return;  // SDL cut the text short: the rest is no character
-        if (const auto byte = u.character ? codePage437(*u.character) : std::nullopt) {
-            out.push_back(Keystroke{*byte, 0});
-        }
-        utf8.remove_prefix(u.length);
-    }
+    return k;
 }
 
 void KeyEventTranslator::translate(const SDL_Event& event, std::deque<Keystroke>& out) {
@@ -197,7 +153,7 @@ void KeyEventTranslator::translate(const SDL_Event& event, std::deque<Keystroke>
                 pressGaveKeystroke_ = false;
                 return;
             }
-            addText(event.text.text, out);
+            appendTypedText(event.text.text, out);
             return;
         default: return;
     }

@@ -1,38 +1,26 @@
 #pragma once
-// The window's keyboard events as PC keystrokes (character code and BIOS
-// extended code). A key's character comes from SDL's text input, so the
-// user's layout and Shift decide it; the key press itself gives the keys
-// without text (Enter, Esc, F-keys, arrows, Ctrl and Alt combinations).
+// The window's keyboard events as PC keystrokes: SDL's key presses told as
+// the desktop keys that the window and the web page share
+// (display/shared/desktop_keys.h), its text input as typed characters.
 #include <SDL.h>
 
-#include <cstdint>
 #include <deque>
-#include <optional>
-#include <string_view>
 
+#include "display/shared/desktop_keys.h"
 #include "host/key_source.h"
 
 namespace starfield {
 
-enum class KeyRole {
-    modifier,   // Shift, Ctrl, Alt, the locks: no keystroke of their own
-    text,       // the character follows as text input
-    keystroke,  // the press is the keystroke ({0, 0}: consumed, gives nothing)
-};
-
-struct KeyPress {
-    KeyRole role;
-    Keystroke keystroke{0, 0};
-};
+// A key press as the shared mapping takes it.
+DesktopKey desktopKey(const SDL_Keysym& key);
 
 // What a press of this key, with these modifiers, gives.
-KeyPress mapKeyPress(const SDL_Keysym& key);
+inline KeyPress mapKeyPress(const SDL_Keysym& key) { return mapKeyPress(desktopKey(key)); }
 
 // Alt+Enter switches the window between full screen and a window.
-bool isFullScreenToggle(const SDL_Keysym& key);
-
-// The code page 437 byte of a character, if it has one (controls have none).
-std::optional<std::uint8_t> codePage437(char32_t codePoint);
+inline bool isFullScreenToggle(const SDL_Keysym& key) {
+    return isFullScreenToggle(desktopKey(key));
+}
 
 // Turns a stream of SDL keyboard events into keystrokes in the order typed.
 // A press that gave its own keystroke (Alt+A, say) may still be followed by
@@ -42,7 +30,6 @@ public:
     void translate(const SDL_Event& event, std::deque<Keystroke>& out);
 
 private:
-    void addText(std::string_view utf8, std::deque<Keystroke>& out);
     bool pressGaveKeystroke_ = false;
 };
 

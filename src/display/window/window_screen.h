@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display/window/picture.h"
+#include "display/shared/monitor_picture.h"
 #include "machine/display_state.h"
 
 namespace starfield {

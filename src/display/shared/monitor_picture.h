@@ -1,7 +1,8 @@
 #pragma once
-// The window's picture of the emulated screen, made without SDL: the size the
-// adapter scans out, its pixels as 32-bit colours, and where it goes in the
-// window (the 4:3 shape of the monitor, letterboxed in black).
+// The emulated screen as a monitor shows it, for the window and the web page
+// alike: the size the adapter scans out, its pixels as 32-bit colours, and
+// where it goes on the output (the 4:3 shape of the monitor, letterboxed in
+// black).
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -19,16 +20,25 @@ struct PictureSize {
 // (640 x 400 at 80 columns, 320 x 400 at 40).
 PictureSize pictureSize(const DisplayState& display);
 
+// How a pixel's colour is packed in its 32 bits.
+enum class PixelFormat {
+    argb8888,  // 0xAARRGGBB: the window's pixels
+    abgr8888,  // 0xAABBGGRR: R, G, B, A in memory on a little-endian machine (a canvas)
+};
+
 // The palette as 32-bit colours, made again only when the palette changed.
 struct PictureColours {
+    PixelFormat format = PixelFormat::argb8888;
     std::array<Rgb, 256> palette{};
-    std::array<std::uint32_t, 256> argb{};
+    std::array<std::uint32_t, 256> packed{};
     bool made = false;
 };
 
-// Writes the picture as 0xAARRGGBB, row after row, pitch pictureSize().width.
+// Writes the picture in the colours' format, row after row, pitch
+// pictureSize().width.
 void renderPicture(const DisplayState& display, std::uint32_t* out, PictureColours& colours);
-void renderPicture(const DisplayState& display, std::uint32_t* out);
+void renderPicture(const DisplayState& display, std::uint32_t* out,
+                   PixelFormat format = PixelFormat::argb8888);
 
 struct WindowRect {
     int x;

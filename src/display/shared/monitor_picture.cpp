@@ -1,4 +1,4 @@
-#include "display/window/picture.h"
+#include "display/shared/monitor_picture.h"
 
 #include <algorithm>
 #include <array>
@@ -9,20 +9,22 @@ namespace starfield {
 
 namespace {
 
-std::uint32_t argb(const Rgb& c) {
-    return 0xFF000000u | static_cast<std::uint32_t>(widenComponent(c.red)) << 16 |
-           static_cast<std::uint32_t>(widenComponent(c.green)) << 8 | widenComponent(c.blue);
+std::uint32_t pack(const Rgb& c, PixelFormat format) {
+    const std::uint32_t red = widenComponent(c.red), green = widenComponent(c.green),
+                        blue = widenComponent(c.blue);
+    if (format == PixelFormat::abgr8888) return 0xFF000000u | blue << 16 | green << 8 | red;
+    return 0xFF000000u | red << 16 | green << 8 | blue;
 }
 
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 16;
 
-void renderText(const DisplayState& display, std::uint32_t* out) {
+void renderText(const DisplayState& display, std::uint32_t* out, PixelFormat format) {
     const int columns = display.mode->textColumns;
     const int rows = display.mode->textRows;
     const int pitch = columns * kGlyphWidth;
     std::array<std::uint32_t, 16> colours{};
-    for (int i = 0; i < 16; ++i) colours[i] = argb(display.palette[i]);
+    for (int i = 0; i < 16; ++i) colours[i] = pack(display.palette[i], format);
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const TextCell& cell = cellAt(display, row, column);
@@ -62,20 +64,21 @@ PictureSize pictureSize(const DisplayState& display) {
 
 void renderPicture(const DisplayState& display, std::uint32_t* out, PictureColours& colours) {
     if (!display.mode->graphics) {
-        renderText(display, out);
+        renderText(display, out, colours.format);
         return;
     }
     if (!colours.made ||
         std::memcmp(colours.palette.data(), display.palette.data(), sizeof colours.palette) != 0) {
-        for (int i = 0; i < 256; ++i) colours.argb[i] = argb(display.palette[i]);
+        for (int i = 0; i < 256; ++i) colours.packed[i] = pack(display.palette[i], colours.format);
         colours.palette = display.palette;
         colours.made = true;
     }
-    renderPixels(display, out, colours.argb);
+    renderPixels(display, out, colours.packed);
 }
 
-void renderPicture(const DisplayState& display, std::uint32_t* out) {
+void renderPicture(const DisplayState& display, std::uint32_t* out, PixelFormat format) {
     PictureColours colours;
+    colours.format = format;
     renderPicture(display, out, colours);
 }
 

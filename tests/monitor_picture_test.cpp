@@ -1,11 +1,12 @@
-// The window's picture of the emulated screen and where it goes in the window.
-#ifdef STARFIELD_HAVE_SDL2
+// The emulated screen as the window and the web page show it, and where it
+// goes in the window.
+#include "display/shared/monitor_picture.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
-
-#include "display/window/picture.h"
 
 namespace starfield {
 namespace {
@@ -32,11 +33,33 @@ TEST(WindowPicture, LetterboxIsTheLargestCentred4To3) {
     }
 }
 
-std::vector<std::uint32_t> render(const DisplayState& d) {
+std::vector<std::uint32_t> render(const DisplayState& d,
+                                  PixelFormat format = PixelFormat::argb8888) {
     const PictureSize size = pictureSize(d);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(size.width) * size.height);
-    renderPicture(d, out.data());
+    renderPicture(d, out.data(), format);
     return out;
+}
+
+// The canvas takes red, green, blue and alpha in that order in memory.
+TEST(MonitorPicture, TheCanvasFormatHasRedInTheFirstByte) {
+    auto d = std::make_unique<DisplayState>();
+    takeOverScreen(*d, {});
+    switchMode(*d, kMode13);
+    d->palette[200] = Rgb{63, 0, 21};
+    d->pixels[0] = 200;
+    d->pixels[1] = 7;
+    const auto out = render(*d, PixelFormat::abgr8888);
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, out.data(), sizeof bytes);
+    EXPECT_EQ((std::vector<int>(bytes, bytes + 8)),
+              (std::vector<int>{255, 0, 85, 255, 170, 170, 170, 255}));
+    // Text mode too: the first cell's blue background, the blank cells black.
+    switchMode(*d, kMode0Columns80);
+    d->cells[0] = TextCell{'A', 0x1E};
+    const auto text = render(*d, PixelFormat::abgr8888);
+    EXPECT_EQ(text[0], 0xFFAA0000u);
+    EXPECT_EQ(text.back(), 0xFF000000u);
 }
 
 TEST(WindowPicture, TextCellsUseTheFontAndTheAttributeColours) {
@@ -151,4 +174,3 @@ TEST(WindowPicture, ChangedRowsAloneAreScaledAgain) {
 }  // namespace
 
 }  // namespace starfield
-#endif

@@ -1,0 +1,16 @@
+// The signals of the web page's build: a browser sends the program none,
+// so nothing is installed and nothing ever comes.
+#include "host/signals.h"
+
+namespace starfield {
+
+bool installSignalHandlers(bool) { return true; }
+void removeSuspendAndResizeHandlers() {}
+int pendingEndingSignal() { return 0; }
+int signalWakeFd() { return -1; }
+PendingSignals takePendingSignals() { return {}; }
+void drainSignalWake() {}
+void publishEmergencyRestore(EmergencyRestore) {}
+void stopForSuspend() {}
+
+}  // namespace starfield
