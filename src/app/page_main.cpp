@@ -1,16 +1,30 @@
-// The page's entry: the query string as the command line, then the run.
+// The web page's entry: the query string as the command line, then the run.
 #include <string>
-#include <vector>
 
-#include "console/console.h"
+#include "app/page_command_line.h"
 #include "display/web/web_display.h"
 #include "display/web/web_page.h"
-#include "flow/program.h"
+#include "host/console.h"
+#include "program/program.h"
+
+using namespace starfield;
 
 int main(int argc, char** argv) {
+    // The page hands its query string over as the one argument.
+    const ParsedCommandLine parsed = parsePageCommandLine(argc > 1 ? argv[1] : "");
+    if (!parsed.error.empty()) {
+        const std::string text = "starfield: " + parsed.error +
+                                 ".\nThe page takes -X and the options clock and refresh, as in\n"
+                                 "?-X&clock=12:00:00.00&refresh=70";
+        starfield_page_refuse(text.c_str());
+        return 2;
+    }
+    const Options& options = parsed.options;
     ConsoleSetup setup;
     setup.backend = openWebDisplay();
-    if (argc > 1 && std::string(argv[1]) == "-X") setup.commandLine = "-X";
+    setup.commandLine = options.commandTail;
+    setup.fixedTimeOfDay = options.clockHundredths;
+    setup.refreshHz = options.refreshHz;
     startConsole(std::move(setup));
     runProgram();
 }

@@ -358,11 +358,13 @@ def refusals(page_dir):
             server.shutdown()
     finally:
         shutil.rmtree(work)
-    # A browser without WebAssembly.
+    # A browser without WebAssembly (switched off, or too old).
     server, url = serve(page_dir)
     try:
-        page = Page(url, args=['--js-flags=--noexpose-wasm'])
+        page = Page(url)
         try:
+            page.browser.send('Page.addScriptToEvaluateOnNewDocument',
+                              {'source': 'delete window.WebAssembly;'})
             page.open()
             text = page.wait_for('document.getElementById("message").hidden === false && '
                                  'document.getElementById("message").textContent', 5)

@@ -3,28 +3,37 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
-#include <cstring>
 #include <deque>
 
-#include "console/console.h"
-#include "console/display/window/picture.h"
+#include "display/shared/monitor_picture.h"
+#include "display/web/browser_keys.h"
 #include "display/web/web_page.h"
+#include "host/console.h"
+
+namespace starfield {
 
 namespace {
 
 constexpr std::int64_t kMillisecondNs = 1'000'000;
 
+int wholeMilliseconds(std::int64_t ns) {
+    return static_cast<int>((ns + kMillisecondNs - 1) / kMillisecondNs);
+}
+
 class WebDisplay final : public DisplayBackend, public KeySource {
 public:
     const char* name() const override { return "web"; }
+    bool isWholeConsole() const override { return true; }
     bool showsOnStandardOutput() const override { return true; }
     bool realTime() const override { return true; }
 
-    void start(const DisplayState& display) override {
+    void start(const DisplayState& display, const DisplayStart&) override {
+        display_ = &display;
         show(display, 0);
         textChanged_ = false;
     }
     void modeChanged(const DisplayState& display) override {
+        display_ = &display;
         textChanged_ = !display.mode->graphics;
     }
     void textWritten(const DisplayState&, const TextWrite&) override { textChanged_ = true; }
@@ -32,15 +41,15 @@ public:
         show(display, static_cast<int>(console().stats.picturesHeld + 1));
         if (!display.mode->graphics) textChanged_ = false;
     }
+    // The browser runs the page while the program waits: the program yields
+    // until the deadline, in whole milliseconds of the page's timers.
     void waitUntil(std::int64_t monotonicDeadlineNs) override {
-        for (;;) {
-            const std::int64_t left = monotonicDeadlineNs - monotonicNs();
-            if (left <= 0) return;
-            starfield_page_wait(static_cast<int>((left + kMillisecondNs - 1) / kMillisecondNs), 0);
+        for (std::int64_t left; (left = monotonicDeadlineNs - monotonicNs()) > 0;) {
+            starfield_page_wait(wholeMilliseconds(left), 0);
         }
     }
     KeySource* keys() override { return this; }
-    void finish(const DisplayState& display, bool) override {
+    void finish(const DisplayState& display, const DisplayFinish&) override {
         show(display, 0);
         starfield_page_ended();
     }
@@ -49,10 +58,8 @@ public:
         showTextIfChanged();
         if (typeAhead_.empty() && waitNs > 0) {
             const std::int64_t deadline = monotonicNs() + waitNs;
-            while (typeAhead_.empty()) {
-                const std::int64_t left = deadline - monotonicNs();
-                if (left <= 0) break;
-                starfield_page_wait(static_cast<int>((left + kMillisecondNs - 1) / kMillisecondNs), 1);
+            for (std::int64_t left; typeAhead_.empty() && (left = deadline - monotonicNs()) > 0;) {
+                starfield_page_wait(wholeMilliseconds(left), 1);
             }
         }
         return takeFromTypeAhead();
@@ -60,29 +67,26 @@ public:
     void discardTypeAhead() override { typeAhead_.clear(); }
     void waitForKeystroke() override {
         showTextIfChanged();
-        while (typeAhead_.empty()) starfield_page_wait(100, 1);
+        while (typeAhead_.empty()) starfield_page_wait(1000, 1);
         takeFromTypeAhead();
     }
 
-    void keyPressed(Keystroke k) { typeAhead_.push_back(k); }
+    PageKeyResult keyPressed(std::string_view code, std::string_view key, unsigned modifiers) {
+        return pageKeyPress(code, key, modifiers, typeAhead_);
+    }
 
 private:
     void show(const DisplayState& display, int held) {
         const PictureSize size = pictureSize(display);
-        renderPicture(display, picture_.data());
-        // The canvas takes R, G, B, A in memory order.
-        const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t c = picture_[i];
-            picture_[i] = (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16);
-        }
+        renderPicture(display, picture_.data(), PixelFormat::abgr8888);
         starfield_page_show(reinterpret_cast<const std::uint8_t*>(picture_.data()), size.width,
                             size.height, held);
     }
+    // In text mode the program shows nothing of its own accord: the text is
+    // put on view when it waits for a key.
     void showTextIfChanged() {
-        const DisplayState& display = console().display;
-        if (textChanged_ && !display.mode->graphics) {
-            show(display, 0);
+        if (textChanged_ && display_ && !display_->mode->graphics) {
+            show(*display_, 0);
             textChanged_ = false;
         }
     }
@@ -93,13 +97,17 @@ private:
         return k;
     }
 
+    const DisplayState* display_ = nullptr;
+    // The largest picture: mode 12, 640 x 480.
     std::array<std::uint32_t, kMaxPixelWidth * kMaxPixelHeight> picture_{};
     std::deque<Keystroke> typeAhead_;
     bool textChanged_ = false;
 };
 
 WebDisplay* theWebDisplay = nullptr;
-char keyText[64];
+
+// The page writes a key's code and key here, each ended by a NUL.
+char keyNames[64];
 
 }  // namespace
 
@@ -109,17 +117,25 @@ std::unique_ptr<DisplayBackend> openWebDisplay() {
     return display;
 }
 
+}  // namespace starfield
+
+// The page's side (page_keys.js): a key press, as the browser names it.
 extern "C" {
-EMSCRIPTEN_KEEPALIVE char* starfield_page_key_text() { return keyText; }
-EMSCRIPTEN_KEEPALIVE int starfield_page_key(int modifiers) {
-    (void)modifiers;
-    if (!theWebDisplay) return 0;
-    const char* code = keyText;
-    const char* key = keyText + 32;
-    if (std::strcmp(key, "Escape") == 0) { theWebDisplay->keyPressed({27, 1}); return 1; }
-    if (std::strcmp(key, "Enter") == 0) { if (modifiers & 4) return 2; theWebDisplay->keyPressed({13, 28}); return 1; }
-    (void)code;
-    if (std::strlen(key) == 1) { theWebDisplay->keyPressed({static_cast<std::uint8_t>(key[0]), 0}); return 1; }
+
+EMSCRIPTEN_KEEPALIVE char* starfield_page_key_names() { return starfield::keyNames; }
+
+// 0: no keystroke, 1: a keystroke went into the type-ahead, 2: full screen on or off.
+EMSCRIPTEN_KEEPALIVE int starfield_page_key(unsigned modifiers) {
+    using starfield::PageKeyResult;
+    if (!starfield::theWebDisplay) return 0;
+    const char* names = starfield::keyNames;
+    const std::string_view code(names);
+    const std::string_view key(names + 32);
+    switch (starfield::theWebDisplay->keyPressed(code, key, modifiers)) {
+        case PageKeyResult::nothing: return 0;
+        case PageKeyResult::keystroke: return 1;
+        case PageKeyResult::fullScreen: return 2;
+    }
     return 0;
 }
 }

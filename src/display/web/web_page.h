@@ -1,18 +1,21 @@
 #pragma once
 // What the web display asks of the page around it (page_library.js): the
-// page draws the pictures, keeps the time and brings the keys.
+// page draws the pictures at its animation frames, keeps the program's
+// waits and brings the keys.
 #include <cstdint>
 
 extern "C" {
-// Puts a picture up (RGBA bytes, width x height), to be drawn at the page's
-// next animation frame. held is the number of the held picture, 0 for text
-// shown while the program waits for a key.
+// Puts a picture up (R, G, B, A bytes, width x height), to be drawn at the
+// page's next animation frame; a later one put up before that frame
+// replaces it. held is the number of the held picture, 0 for a picture
+// that was not held (text shown while the program waits for a key).
 void starfield_page_show(const std::uint8_t* pixels, int width, int height, int held);
 // Yields to the browser for ms milliseconds, or until a key comes when
-// wakeOnKey is set.
+// wakeOnKey is set. While the page is hidden the wait goes on.
 void starfield_page_wait(int ms, int wakeOnKey);
-// The run has ended: the page keeps the screen and starts the next run.
+// The run has ended: the page keeps the screen, and its next key or click
+// starts another run.
 void starfield_page_ended();
-// The command line is refused: the page says why instead of running.
+// The command line is refused: the page shows the text instead of a run.
 void starfield_page_refuse(const char* text);
 }

@@ -175,8 +175,11 @@
       return;
     }
     if (!run) return;
-    var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-                    (event.getModifierState && event.getModifierState('NumLock') ? 8 : 0) |
+    // AltGr (reported as Ctrl and Alt on some systems) only types.
+    var held = function (name) { return event.getModifierState && event.getModifierState(name); };
+    var altGraph = held('AltGraph');
+    var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
+                    (event.altKey && !altGraph ? 4 : 0) | (held('NumLock') ? 8 : 0) |
                     (event.repeat ? 16 : 0);
     var result = run.pressKey(event.code || '', event.key || '', modifiers);
     if (result === 0) return;
