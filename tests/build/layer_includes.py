@@ -12,15 +12,18 @@ import json, pathlib, shlex, subprocess, sys
 BELOW = {
     'machine': [],
     'host': ['machine'],
-    'services': ['host', 'machine'],
-    'starfield': ['services', 'host', 'machine'],
-    'program': ['starfield', 'services', 'host', 'machine'],
+    'services': ['host', 'machine', 'compat'],
+    'starfield': ['services', 'host', 'machine', 'compat'],
+    'program': ['starfield', 'services', 'host', 'machine', 'compat'],
     'record': ['host', 'machine'],
+    'display/shared': ['machine'],
     'display/terminal/render': ['machine'],
     'display/terminal': ['display/terminal/render', 'display/headless', 'host', 'machine'],
-    'display/window': ['host', 'machine'],
+    'display/window': ['display/shared', 'host', 'machine'],
+    'display/web': ['display/shared', 'host', 'machine'],
 }
 HEADERS = {
+    'compat': 'compat/cxx20.h',
     'machine': 'machine/display_state.h',
     'host': 'host/console.h',
     'services': 'services/screen.h',
@@ -30,7 +33,9 @@ HEADERS = {
     'display/terminal/render': 'display/terminal/render/picture_renderer.h',
     'display/terminal': 'display/terminal/terminal_display.h',
     'display/headless': 'display/headless/headless_display.h',
+    'display/shared': 'display/shared/monitor_picture.h',
     'display/window': 'display/window/window_screen.h',
+    'display/web': 'display/web/browser_keys.h',
     'display': 'display/open_display.h',
     'app': 'app/options.h',
 }

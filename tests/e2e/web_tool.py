@@ -2,7 +2,8 @@
 """Drives the web page in headless Chromium for the web tests.
 
 usage: web_tool.py SCENARIO PAGE-DIR STARFIELD
-  flow        title, stars, the fall, "the end.", a new run by key and by click
+  flow        title, stars (paused while the page is hidden), the fall, "the end.",
+              a new run by key and by click
   speed-line  "s" shows "Speed : 0" (at 10 Hz, so that it stays long enough)
   resize      4:3 and crisp pixels at several sizes and pixel ratios; full screen
   frames      with ?-X&clock=12:00:00.00 every held picture is the headless
@@ -172,6 +173,7 @@ def flow(page):
     if later <= held:
         fail('the star field does not move: picture %d, then %d half a second later'
              % (held, later))
+    hidden(page)
     page.key('Escape')
     retry(15, lambda: check_the_end(page.shot()))
     page.wait_for('starfieldTest.state() === "ended"', 2)
@@ -191,6 +193,25 @@ def flow(page):
     check_title(page.shot())
     page.click_canvas()
     new_run(page, runs)
+
+
+def hidden(page):
+    """A hidden page neither runs ahead nor piles up work for when it is seen."""
+    page.evaluate("""Object.defineProperty(document, 'hidden', {configurable: true,
+        get: () => true}); document.dispatchEvent(new Event('visibilitychange'))""")
+    time.sleep(0.2)
+    before = page.evaluate('starfieldTest.pictures()')
+    time.sleep(1)
+    after = page.evaluate('starfieldTest.pictures()')
+    if after - before > 1:
+        fail('the hidden page held %d pictures in a second' % (after - before))
+    page.evaluate("""delete document.hidden;
+        document.dispatchEvent(new Event('visibilitychange'))""")
+    time.sleep(0.5)
+    seen = page.evaluate('starfieldTest.pictures()')
+    # Half a second at 70 Hz is 35 pictures; the second it was hidden would be 70 more.
+    if not 0 < seen - after < 60:
+        fail('seen again, the page held %d pictures in half a second' % (seen - after))
 
 
 def speed_line(page):

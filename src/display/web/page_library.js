@@ -24,4 +24,8 @@ mergeInto(LibraryManager.library, {
   starfield_page_refuse: function (text) {
     Module.page.refuse(UTF8ToString(text));
   },
+
+  starfield_page_report: function (text, length) {
+    Module.page.report(UTF8ToString(text, length));
+  },
 });

@@ -49,6 +49,9 @@ public:
         }
     }
     KeySource* keys() override { return this; }
+    void showReport(std::string_view text) override {
+        starfield_page_report(text.data(), static_cast<int>(text.size()));
+    }
     void finish(const DisplayState& display, const DisplayFinish&) override {
         show(display, 0);
         starfield_page_ended();

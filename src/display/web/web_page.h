@@ -18,4 +18,6 @@ void starfield_page_wait(int ms, int wakeOnKey);
 void starfield_page_ended();
 // The command line is refused: the page shows the text instead of a run.
 void starfield_page_refuse(const char* text);
+// The fatal report: the page shows it beside the picture.
+void starfield_page_report(const char* text, int length);
 }

@@ -146,6 +146,9 @@
     refuse: function (text) {
       fail(text);
     },
+    report: function (text) {
+      say(message.hidden ? text.trim() : message.textContent + text.replace(/\r/g, ''));
+    },
   };
 
   document.addEventListener('visibilitychange', function () {
@@ -219,6 +222,7 @@
   function start() {
     ++runs;
     state = 'running';
+    message.hidden = true;
     waiting = null;
     createStarfield({
       arguments: [queryTail()],
