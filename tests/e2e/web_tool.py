@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.join(here, 'lib'))
 sys.path.insert(0, here)
 
 from devtools import Browser, DevToolsError  # noqa: E402
-from png import indexed_png  # noqa: E402
+from png import decode_rgb  # noqa: E402
 import window_tool as screen  # noqa: E402  (the window tests' picture checks)
 
 BLACK, LIGHT = screen.BLACK, screen.LIGHT
@@ -284,9 +284,13 @@ window.addEventListener('DOMContentLoaded', () => {
 
 
 def rgba_of(path):
-    width, height, pixels, palette = indexed_png(path)
-    colours = [bytes(c) + b'\xff' for c in palette] + [b'\0\0\0\xff'] * (256 - len(palette))
-    return width, height, b''.join(colours[p] for p in pixels)
+    """A PNG file's pixels as the canvas holds them: R, G, B, A bytes."""
+    with open(path, 'rb') as f:
+        width, height, rgb = decode_rgb(f.read())
+    rgba = bytearray(b'\xff' * (width * height * 4))
+    for channel in range(3):
+        rgba[channel::4] = rgb[channel::3]
+    return width, height, bytes(rgba)
 
 
 def frames(page, starfield):

@@ -1,6 +1,9 @@
 """Reads the PNG files the tests meet: 8-bit RGB, RGBA, and indexed colour
-(the browser's screenshots and the headless display's frames)."""
+(the browser's screenshots and the headless display's frames), with
+ImageMagick where it is installed and in Python where not."""
+import shutil
 import struct
+import subprocess
 import zlib
 
 
@@ -63,20 +66,42 @@ def decode_png_raw(data):
     return width, height, colour, _unfilter(zlib.decompress(compressed), width, height, bpp), palette
 
 
-def decode_png(data):
-    """(width, height, rows of (r, g, b) tuples)."""
+def _rgb_with_imagemagick(data):
+    """ImageMagick's decoder, many times faster than the one here, when it is installed."""
+    if not shutil.which('convert'):
+        return None
+    width, height = struct.unpack('>II', data[16:24])
+    done = subprocess.run(['convert', 'png:-', '-depth', '8', 'rgb:-'], input=data,
+                          capture_output=True)
+    if done.returncode != 0 or len(done.stdout) != width * height * 3:
+        return None
+    return width, height, done.stdout
+
+
+def decode_rgb(data):
+    """(width, height, the pixels as R, G, B bytes row after row)."""
+    fast = _rgb_with_imagemagick(data)
+    if fast:
+        return fast
     width, height, colour, rows, palette = decode_png_raw(data)
     if colour == 3:
-        return width, height, [[palette[v] for v in row] for row in rows]
-    bpp = 3 if colour == 2 else 4
-    return width, height, [[tuple(row[x * bpp:x * bpp + 3]) for x in range(width)]
-                           for row in rows]
+        flat = [bytes(palette[v]) for row in rows for v in row]
+        return width, height, b''.join(flat)
+    if colour == 2:
+        return width, height, b''.join(bytes(r) for r in rows)
+    rgba = b''.join(bytes(r) for r in rows)
+    out = bytearray(width * height * 3)
+    for channel in range(3):
+        out[channel::3] = rgba[channel::4]
+    return width, height, bytes(out)
 
 
-def indexed_png(path):
-    """An indexed PNG file: (width, height, pixel indices row after row, palette)."""
-    with open(path, 'rb') as f:
-        width, height, colour, rows, palette = decode_png_raw(f.read())
-    if colour != 3:
-        raise ValueError('%s is not an indexed PNG' % path)
-    return width, height, b''.join(bytes(r) for r in rows), palette
+def decode_png(data):
+    """(width, height, rows of (r, g, b) tuples)."""
+    width, height, rgb = decode_rgb(data)
+    stride = width * 3
+    rows = []
+    for y in range(height):
+        line = rgb[y * stride:(y + 1) * stride]
+        rows.append(list(zip(line[0::3], line[1::3], line[2::3])))
+    return width, height, rows
