@@ -387,6 +387,28 @@ TEST(TerminalKeys, RepliesAreSwallowedAndRecorded) {
     }
 }
 
+// Each picture is followed by a primary attributes query, so answers keep
+// coming while keys are typed: an Esc right before one stays an Esc, and
+// every answer is counted once.
+TEST(TerminalKeys, EscRightBeforeAnAnswerIsEsc) {
+    for (const bool byteByByte : {false, true}) {
+        TerminalKeyDecoder d;
+        const std::string bytes = E + kReplies + "a" + E + kReplies + kReplies + E;
+        if (byteByByte) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) d.feed(bytes.substr(i, 1), 0);
+        } else {
+            d.feed(bytes, 0);
+        }
+        std::vector<std::string> keys;
+        while (auto k = d.next(0)) keys.push_back(translateKeystroke(*k, true));
+        if (auto k = d.next(TerminalKeyDecoder::kQuietNs)) {
+            keys.push_back(translateKeystroke(*k, true));
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{ch(27), "a", ch(27), ch(27)})) << byteByByte;
+        EXPECT_EQ(d.replies().primaryAttributesCount, 3u);
+    }
+}
+
 TEST(TerminalKeys, KittyGraphicsRefused) {
     KeyDecoderRig d;
     d.feed(E + "_Gi=31;ENOENT:no such file" + E + "\\" + kReplies, 0);
