@@ -185,20 +185,28 @@ void TerminalDisplay::updateCapabilities() {
 void TerminalDisplay::readInput() {
     if (fds_.input < 0 || lostErrno_ != 0) return;
     char buffer[4096];
+    // In raw mode a read returns at once, empty when nothing came, so it
+    // needs no poll first; a hang-up shows in the waits' poll.
+    const bool raw = changes_.holds(lineSettings_);
     for (int reads = 0; reads < 16; ++reads) {
-        pollfd in{fds_.input, POLLIN, 0};
-        if (poll(&in, 1, 0) <= 0) break;
-        if (in.revents & POLLIN) {
-            const ssize_t n = read(fds_.input, buffer, sizeof buffer);
-            if (n > 0) {
-                const std::int64_t now = monotonicNs();
-                decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
-                takeDecoded(now);
-                continue;
+        if (!raw) {
+            pollfd in{fds_.input, POLLIN, 0};
+            if (poll(&in, 1, 0) <= 0) break;
+            if ((in.revents & POLLIN) == 0) {
+                if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
+                break;
             }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
         }
-        if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
+        const ssize_t n = read(fds_.input, buffer, sizeof buffer);
+        if (n > 0) {
+            const std::int64_t now = monotonicNs();
+            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+            takeDecoded(now);
+            if (static_cast<std::size_t>(n) < sizeof buffer) break;
+            continue;
+        }
+        if ((n == 0 && raw) || (n < 0 && (errno == EINTR || errno == EAGAIN))) break;
+        lostErrno_ = EIO;  // hung up
         break;
     }
     if (!answersComplete_ && replies_.primaryAttributesSeen) {
@@ -255,6 +263,7 @@ bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
     }
     if (ppoll(fds, 3, limit, nullptr) <= 0) return false;
     if (fds[0].revents & POLLIN) drainSignalWake();
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
     if (fds[2].revents & POLLOUT) writeQueued();
     if (fds[2].revents & (POLLHUP | POLLERR)) lostErrno_ = EIO;
     return fds[1].fd >= 0 && fds[1].revents != 0;
