@@ -400,12 +400,20 @@ TEST(TerminalKeys, EscRightBeforeAnAnswerIsEsc) {
             d.feed(bytes, 0);
         }
         std::vector<std::string> keys;
-        while (auto k = d.next(0)) keys.push_back(translateKeystroke(*k, true));
-        if (auto k = d.next(TerminalKeyDecoder::kQuietNs)) {
-            keys.push_back(translateKeystroke(*k, true));
-        }
+        int answers = 0;
+        auto take = [&](std::int64_t now) {
+            while (auto input = d.next(now)) {
+                if (input->kind == TerminalInput::Kind::keystroke) {
+                    keys.push_back(translateKeystroke(input->keystroke));
+                } else if (input->reply.kind == TerminalReply::Kind::primaryAttributes) {
+                    ++answers;
+                }
+            }
+        };
+        take(0);
+        take(TerminalKeyDecoder::kQuietNs);
         EXPECT_EQ(keys, (std::vector<std::string>{ch(27), "a", ch(27), ch(27)})) << byteByByte;
-        EXPECT_EQ(d.replies().primaryAttributesCount, 3u);
+        EXPECT_EQ(answers, 3);
     }
 }
 

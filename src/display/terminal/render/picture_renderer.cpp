@@ -1,0 +1,351 @@
+#include "display/terminal/render/picture_renderer.h"
+
+#include <algorithm>
+
+#include "display/terminal/render/cell_picture.h"
+#include "display/terminal/render/changed_blocks.h"
+#include "display/terminal/render/changed_regions.h"
+#include "display/terminal/render/kitty_encoder.h"
+#include "display/terminal/render/picture_layout.h"
+#include "display/terminal/render/resampling.h"
+#include "display/terminal/render/sixel_encoder.h"
+#include "display/terminal/render/terminal_sequences.h"
+#include "display/terminal/render/text_overlay.h"
+
+namespace starfield {
+
+namespace {
+
+// Estimated bytes of another image (its start, colours, the solid first run
+// of each sixel band, its end), and of each lit pixel painted again; a dark
+// cell costs about a byte of sixel, a dark block next to nothing in zlib. Measured on the star
+// field, whose changes are everywhere, these merge its changes into one image: splitting them only
+// repeated the overhead. Kitty blocks are this many pixels square.
+constexpr int kSixelOverhead = 150;
+constexpr int kSixelLitPixel = 2;
+constexpr int kKittyOverhead = 75;
+constexpr int kKittyLitPixel = 10;
+constexpr int kKittyBlock = 8;
+
+}  // namespace
+
+struct PictureRenderer::Impl {
+    TerminalCapabilities terminal;
+    // The screen the layout was made for; another mode lays it out again.
+    const ModeDescriptor* laidOutFor = nullptr;
+    PictureLayout layout;
+    Resampling resampling;
+    PaletteMap palette;
+    bool wholeNext = true;
+    bool kittyShown = false;
+
+    // The blocks (cells, or cells of an image) to make again this picture.
+    ChangedBlocks changed;
+    TextOverlay overlay;
+    std::vector<PlacedCharacter> lastOverlay;
+    std::vector<std::uint8_t> masked;
+    std::vector<std::uint8_t> grid;
+    std::vector<TerminalCell> cells;
+    TerminalScreen screen;
+    std::vector<std::uint8_t> image;
+    std::vector<std::uint8_t> shownImage;  // kitty: the image as the terminal has it
+    std::vector<int> blockCost;            // of each block of the image, as changedRegions takes it
+    std::vector<std::uint16_t> litInColumn;  // scratch of updateImage
+    std::vector<std::uint8_t> gridDirty;     // grid pixels listed in dirtyGrid
+    std::vector<int> dirtyGrid;              // grid pixels to make again
+    bool imageShown = false;
+    SixelEncoder sixel;
+
+    void layOut(const DisplayState& display) {
+        laidOutFor = display.mode;
+        layout = layOutPicture(terminal, display.mode->pixelWidth, display.mode->pixelHeight);
+        if (!layout.empty()) {
+            resampling.prepare(display.mode->pixelWidth, display.mode->pixelHeight,
+                               layout.gridWidth(), layout.gridHeight());
+            if (layout.surface == Surface::cells) {
+                changed.prepare(resampling, layout.subWidth, layout.subHeight);
+            } else if (layout.surface == Surface::sixel) {
+                // A sixel image starts at a cell's top-left corner: cells are the blocks.
+                changed.prepare(resampling, layout.cellWidthPx, layout.cellHeightPx);
+            } else {
+                changed.prepare(resampling, kKittyBlock, kKittyBlock);
+            }
+        }
+        wholeNext = true;
+    }
+
+    void clearScreen(std::string& out) {
+        // Black around the picture, as on the adapter's screen.
+        screen = TerminalScreen{};
+        screen.cells.assign(static_cast<std::size_t>(layout.columns) * layout.rows, TerminalCell{});
+        out += kResetColoursThen;
+        const TerminalColour black = palette.colour[0];
+        appendColourParameters(out, black, terminal.colours, true);
+        out += 'm';
+        out += kEraseScreen;
+        screen.background = black;
+        imageShown = false;
+    }
+
+    // Brings the image up to this picture and marks the blocks that changed.
+    void updateImage(const DisplayState& display, bool everything) {
+        const std::uint8_t* source = display.pixels.data();
+        if (everything || !imageShown) {
+            changed.markAll();
+            changed.keepSource(source);
+            resampling.run(source, palette, image);
+        } else {
+            changed.markSourceChanges(source);
+            refreshChangedPixels(source, image);
+        }
+        const bool sixel = layout.surface == Surface::sixel;
+        const int litCost = sixel ? kSixelLitPixel : kKittyLitPixel;
+        const int darkCost = sixel ? 1 : 0;
+        blockCost.resize(changed.marked.size());
+        const std::uint8_t darkest = palette.darkest;  // a local: the image's bytes may alias it
+        litInColumn.resize(static_cast<std::size_t>(layout.imageWidth));
+        for (int row = 0; row < changed.rows; ++row) {
+            const int first = changed.first[static_cast<std::size_t>(row)];
+            const int end = changed.last[static_cast<std::size_t>(row)];
+            if (first > end) continue;
+            // The lit pixels of each image column over the block row, in one
+            // pass along the rows, then summed block by block.
+            const ImageRectangle span = blockPixels({first, row, end, row});
+            std::uint16_t* lit = litInColumn.data();
+            std::fill(lit + span.left, lit + span.right + 1, std::uint16_t{0});
+            for (int y = span.top; y <= span.bottom; ++y) {
+                const std::uint8_t* line =
+                    image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
+                for (int x = span.left; x <= span.right; ++x) lit[x] += line[x] != darkest;
+            }
+            for (int column = first; column <= end; ++column) {
+                if (!changed.isMarked(row, column)) continue;
+                const ImageRectangle r = blockPixels({column, row, column, row});
+                int inBlock = 0;
+                for (int x = r.left; x <= r.right; ++x) inBlock += lit[x];
+                blockCost[static_cast<std::size_t>(row) * changed.columns + column] =
+                    darkCost + inBlock * litCost;
+            }
+        }
+    }
+
+    // The image pixels of a rectangle of blocks.
+    ImageRectangle blockPixels(const BlockRectangle& b) const {
+        return {b.left * changed.blockWidth, b.top * changed.blockHeight,
+                std::min(layout.imageWidth, (b.right + 1) * changed.blockWidth) - 1,
+                std::min(layout.imageHeight, (b.bottom + 1) * changed.blockHeight) - 1};
+    }
+
+    // The bounds of the pixels of `r` where the image differs from the shown
+    // one, which takes them; empty when none does.
+    ImageRectangle differingPart(const ImageRectangle& r) {
+        ImageRectangle d{r.right + 1, r.bottom + 1, r.left - 1, r.top - 1};
+        for (int y = r.top; y <= r.bottom; ++y) {
+            const std::size_t line = static_cast<std::size_t>(y) * layout.imageWidth;
+            const std::uint8_t* a = image.data() + line;
+            std::uint8_t* b = shownImage.data() + line;
+            int first = r.left;
+            while (first <= r.right && a[first] == b[first]) ++first;
+            if (first > r.right) continue;
+            int last = r.right;
+            while (a[last] == b[last]) --last;
+            std::copy(a + first, a + last + 1, b + first);
+            d.left = std::min(d.left, first);
+            d.right = std::max(d.right, last);
+            d.top = std::min(d.top, y);
+            d.bottom = y;
+        }
+        if (d.bottom < d.top) d.right = d.left - 1;
+        return d;
+    }
+
+    void renderSixel(const DisplayState& display, bool everything, std::string& out) {
+        updateImage(display, everything);
+        for (const BlockRectangle& b : changedRegions(changed, blockCost, kSixelOverhead)) {
+            appendCursorMove(out, -1, -1, layout.top + b.top, layout.left + b.left);
+            sixel.append(out, image, layout.imageWidth, blockPixels(b), display.palette);
+        }
+        changed.clear();
+        screen.cursorRow = screen.cursorColumn = -1;
+        imageShown = true;
+    }
+
+    void renderKitty(const DisplayState& display, bool everything, std::string& out) {
+        const std::string id = std::to_string(kKittyImageId);
+        if (!imageShown) {
+            // The whole image, placed once; later pictures edit it in place.
+            updateImage(display, true);
+            appendCursorMove(out, -1, -1, layout.top, layout.left);
+            std::string control = "a=T,i=" + id + ",p=" + id + ",q=2,C=1";
+            if (layout.stretchedByTerminal) {
+                control +=
+                    ",c=" + std::to_string(layout.columns) + ",r=" + std::to_string(layout.rows);
+            } else {
+                control +=
+                    ",X=" + std::to_string(layout.offsetX) + ",Y=" + std::to_string(layout.offsetY);
+            }
+            appendKittyImage(out, control, image, layout.imageWidth,
+                             {0, 0, layout.imageWidth - 1, layout.imageHeight - 1},
+                             display.palette);
+            shownImage = image;
+        } else {
+            updateImage(display, everything);
+            const std::vector<BlockRectangle> regions =
+                changedRegions(changed, blockCost, kKittyOverhead);
+            for (const BlockRectangle& b : regions) {
+                // Kitty edits to the pixel: only the part that differs, unless
+                // a new palette changed the colours of the same indices.
+                const ImageRectangle r =
+                    everything ? blockPixels(b) : differingPart(blockPixels(b));
+                if (r.right < r.left) continue;
+                const std::string control = "a=f,i=" + id + ",r=1,q=2,x=" + std::to_string(r.left) +
+                                            ",y=" + std::to_string(r.top);
+                appendKittyImage(out, control, image, layout.imageWidth, r, display.palette);
+            }
+        }
+        if (everything) shownImage = image;
+        changed.clear();
+        imageShown = true;
+        kittyShown = true;
+    }
+
+    void renderCells(const DisplayState& display, bool everything, std::string& out) {
+        const std::uint8_t* source = display.pixels.data();
+        lastOverlay.swap(overlay.characters);
+        if (wantsTextOverlay(layout, display)) {
+            findTextOverlay(display, layout, overlay);
+            if (!overlay.covered.empty()) {
+                maskCoveredText(display, overlay, masked);
+                source = masked.data();
+            }
+        } else {
+            overlay = TextOverlay{};
+        }
+        if (everything) {
+            changed.markAll();
+            changed.keepSource(source);
+            resampling.run(source, palette, grid);
+            buildCells(grid, layout, palette, overlay, cells);
+        } else {
+            // Only the cells whose pixels changed, and those that text took or left.
+            changed.markSourceChanges(source);
+            refreshChangedPixels(source, grid);
+            for (const std::vector<PlacedCharacter>* text : {&lastOverlay, &overlay.characters}) {
+                for (const PlacedCharacter& placed : *text) {
+                    int row = 0;
+                    int column = 0;
+                    if (overlaidCell(placed, layout, row, column)) changed.mark(row, column);
+                }
+            }
+            rebuildMarkedCells();
+            placeOverlay(overlay, layout, palette, cells);
+        }
+        emitCellChanges(cells, layout, changed, terminal.columns, terminal.colours, screen, out);
+        changed.clear();
+    }
+
+    // Makes again the grid pixels that the changed source pixels reach, each
+    // once: where a grid pixel covers many source pixels (a small terminal)
+    // many changes reach the same one, and making it again costs all of them.
+    void refreshChangedPixels(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
+        gridDirty.resize(static_cast<std::size_t>(resampling.gridWidth) * resampling.gridHeight);
+        dirtyGrid.clear();
+        for (const int at : changed.changedPixels) {
+            const auto x = static_cast<std::size_t>(at % resampling.sourceWidth);
+            const auto y = static_cast<std::size_t>(at / resampling.sourceWidth);
+            for (int gy = resampling.firstRow[y]; gy <= resampling.lastRow[y]; ++gy) {
+                const std::size_t line = static_cast<std::size_t>(gy) * resampling.gridWidth;
+                for (int gx = resampling.firstColumn[x]; gx <= resampling.lastColumn[x]; ++gx) {
+                    std::uint8_t& dirty = gridDirty[line + static_cast<std::size_t>(gx)];
+                    if (dirty) continue;
+                    dirty = 1;
+                    dirtyGrid.push_back(static_cast<int>(line) + gx);
+                }
+            }
+        }
+        // Where that would read about as much as the whole screen, one pass
+        // over it (which skips dark stretches a word at a time) is cheaper.
+        const long long covered =
+            static_cast<long long>(resampling.sourceWidth / resampling.gridWidth + 1) *
+            (resampling.sourceHeight / resampling.gridHeight + 1);
+        const long long screen =
+            static_cast<long long>(resampling.sourceWidth) * resampling.sourceHeight;
+        if (static_cast<long long>(dirtyGrid.size()) * covered * 4 >= screen) {
+            for (const int at : dirtyGrid) gridDirty[static_cast<std::size_t>(at)] = 0;
+            resampling.run(source, palette, target);
+            return;
+        }
+        for (const int at : dirtyGrid) {
+            const int gx = at % resampling.gridWidth;
+            const int gy = at / resampling.gridWidth;
+            resampling.refresh(source, palette, target, gx, gy, gx, gy);
+            gridDirty[static_cast<std::size_t>(at)] = 0;
+        }
+    }
+
+    void rebuildMarkedCells() {
+        for (int row = 0; row < layout.rows; ++row) {
+            const int end = changed.last[static_cast<std::size_t>(row)];
+            for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end;
+                 ++column) {
+                if (!changed.isMarked(row, column)) continue;
+                cells[static_cast<std::size_t>(row) * layout.columns + column] =
+                    buildCell(grid, layout, palette, row, column);
+            }
+        }
+    }
+};
+
+PictureRenderer::PictureRenderer() : impl_(std::make_unique<Impl>()) {}
+PictureRenderer::~PictureRenderer() = default;
+
+void PictureRenderer::configure(const TerminalCapabilities& capabilities) {
+    impl_->terminal = capabilities;
+    impl_->laidOutFor = nullptr;
+    impl_->palette.valid = false;
+}
+
+void PictureRenderer::render(const DisplayState& display, std::string& out, bool whole) {
+    Impl& r = *impl_;
+    if (!display.mode->graphics) return;
+    if (r.laidOutFor != display.mode) r.layOut(display);
+    if (whole) r.wholeNext = true;
+    // Another palette can change any cell; another colour 0 also the black
+    // around the picture, which only a whole redraw paints.
+    const TerminalColour black = r.palette.valid ? r.palette.colour[0] : kNoColour;
+    const bool newPalette = r.palette.update(display.palette, r.terminal.colours);
+    if (newPalette && r.palette.colour[0] != black) r.wholeNext = true;
+    const bool everything = newPalette || r.wholeNext;
+    const std::size_t start = out.size();
+    if (r.terminal.synchronizedOutput) out += kBeginSynchronized;
+    const std::size_t body = out.size();
+    if (r.wholeNext) r.clearScreen(out);
+    r.wholeNext = false;
+    if (!r.layout.empty()) {
+        switch (r.layout.surface) {
+            case Surface::cells: r.renderCells(display, everything, out); break;
+            case Surface::sixel: r.renderSixel(display, everything, out); break;
+            case Surface::kitty: r.renderKitty(display, everything, out); break;
+        }
+    }
+    if (out.size() == body) {
+        out.resize(start);  // nothing changed: nothing at all to send
+        return;
+    }
+    if (r.terminal.synchronizedOutput) out += kEndSynchronized;
+}
+
+void PictureRenderer::appendCleanup(std::string& out) const {
+    // CAN ends a sixel image that a write cut short; out of one it is ignored.
+    out += kCancel;
+    if (impl_->kittyShown) {
+        out += kKittyStart;
+        out += "a=d,d=I,i=";
+        appendDecimal(out, kKittyImageId);
+        out += ",q=2";
+        out += kStringTerminator;
+    }
+    out += kResetColours;
+}
+
+}  // namespace starfield
