@@ -1,12 +1,12 @@
-// The floor a terminal display is measured against: it writes the pictures
-// of a recorded run at the refresh rate, each with one absolute sleep and
-// one write, and does nothing else (it reads nothing, renders nothing).
-// The recording is split after each primary attributes query, which the
-// program sends after every picture.
-// usage: terminal_floor RECORDING [HZ]
+// The floor a terminal display is measured against: it writes the bytes of
+// a recorded run as that run's pictures, in as many equal pieces, at the
+// refresh rate, each with one absolute sleep and one write, and does
+// nothing else (it reads nothing, renders nothing).
+// usage: terminal_floor RECORDING PICTURES [HZ]
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,22 +17,19 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: terminal_floor RECORDING [HZ]\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: terminal_floor RECORDING PICTURES [HZ]\n", stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const long hz = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 70;
+    const long count = std::max(1L, std::strtol(argv[2], nullptr, 10));
+    const long hz = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 70;
     const long long periodNs = 1'000'000'000LL / (hz > 0 ? hz : 70);
     std::vector<std::string_view> pictures;
-    constexpr std::string_view kFence = "\x1b[c";
-    std::size_t from = 0;
-    while (from < all.size()) {
-        std::size_t end = all.find(kFence, from);
-        end = end == std::string::npos ? all.size() : end + kFence.size();
-        pictures.push_back(std::string_view(all).substr(from, end - from));
-        from = end;
+    const std::size_t size = all.size() / static_cast<std::size_t>(count) + 1;
+    for (std::size_t from = 0; from < all.size(); from += size) {
+        pictures.push_back(std::string_view(all).substr(from, size));
     }
     timespec origin{};
     clock_gettime(CLOCK_MONOTONIC, &origin);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The terminal display against its floor, in tmux at 80 x 25: the CPU of
 a starfield run at the default pace, side by side with the floor program
-(bench/terminal_floor.cpp) writing the very bytes that run wrote, at the
-same rate, with one sleep and one write a picture. Each round records the
+(bench/terminal_floor.cpp) writing the very bytes that run wrote, in as
+many writes as it held pictures, at the same rate, with one sleep and one
+write a picture. Each round records the
 program's output (tmux pipe-pane) while measuring it, then replays that
 output through the floor; the ratio of the two is printed for each round,
 with the program's lateness and skipped pictures from --stats.
@@ -65,9 +66,10 @@ def main():
                 time.sleep(0.05)
             tmux("kill-session", "-t", "program")
             text = open(stats).read()
-            m = re.search(r"(\d+) shown late .*?, ([\d.]+) ms 99th percentile; (\d+) skipped", text)
-            late, p99, skipped = m.groups() if m else ("?", "?", "?")
-            pid = start("floor", f"exec {floor} {recording} 70")
+            m = re.search(r"(\d+) pictures held.*?(\d+) shown late .*?, ([\d.]+) ms 99th "
+                          r"percentile; (\d+) skipped", text)
+            held, late, p99, skipped = m.groups() if m else ("1", "?", "?", "?")
+            pid = start("floor", f"exec {floor} {recording} {held} 70")
             floor_cpu = measure(pid)
             tmux("kill-session", "-t", "floor")
             ratio = program / floor_cpu if floor_cpu > 0 else float("inf")

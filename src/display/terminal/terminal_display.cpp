@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "display/terminal/render/terminal_sequences.h"
 #include "display/terminal/terminal_text.h"
@@ -74,6 +75,7 @@ void TerminalDisplay::writeQueued() {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            outputBackedUp_ = true;
             break;  // the rest when the terminal has room
         } else {
             lostErrno_ = n < 0 ? errno : EIO;
@@ -98,10 +100,17 @@ bool TerminalDisplay::outputReady() {
 void TerminalDisplay::sendPicture(const std::string& bytes) {
     if (bytes.empty()) return;
     queued_.append(bytes);
-    if (fencing_) {
+    // Pixel pictures are large and slow to draw: each gets a fence. Cells
+    // get one every few pictures, and whenever the terminal did not take
+    // the last at once, which bounds what is in flight just the same while
+    // a fast terminal is read from less often.
+    const bool pixels = capabilities_.pixels != PixelProtocol::none;
+    const bool backedUp = std::exchange(outputBackedUp_, false);
+    if (fencing_ && (pixels || backedUp || ++picturesSinceFence_ >= kCellPicturesAFence)) {
         queued_.append("\x1b[c");
         ++fencesSent_;
         fenceSentAtNs_ = monotonicNs();
+        picturesSinceFence_ = 0;
     }
     send({});
 }

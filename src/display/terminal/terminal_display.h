@@ -68,8 +68,9 @@ private:
     // True when nothing of the last picture is still on its way: all of it
     // written and, where the terminal answers, its fence answered.
     bool outputReady();
-    // Queues a picture's bytes, then a fence (a primary attributes query,
-    // answered once the terminal has taken everything before it).
+    // Queues a picture's bytes, then where due a fence (a primary
+    // attributes query, answered once the terminal has taken everything
+    // before it); no picture goes while a fence is unanswered.
     void sendPicture(const std::string& bytes);
     // Renders the current picture into `into` (empty when nothing changed).
     void renderPicture(std::string& into);
@@ -120,6 +121,9 @@ private:
     std::uint64_t fencesSent_ = 0;
     std::uint64_t fencesBase_ = 0;
     std::int64_t fenceSentAtNs_ = 0;
+    int picturesSinceFence_ = 0;
+    bool outputBackedUp_ = false;  // a write found the terminal full
+    static constexpr int kCellPicturesAFence = 8;
     std::string prepared_;     // the picture due at the next present
     bool presentDue_ = false;  // prepare came, present has not yet
     bool stale_ = false;       // the terminal lacks the current picture
