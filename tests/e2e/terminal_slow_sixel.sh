@@ -63,14 +63,19 @@ echo "speed line band: $lit_before lit pixels before s, $lit_after after"
 
 start=$(date +%s%N)
 xdotool key Escape
-for ((i = 0; i < 300; i++)); do
+for ((i = 0; i < 500; i++)); do
     grep -qF 'the end.' typescript && break
     sleep 0.05
 done
 took=$((($(date +%s%N) - start) / 1000000))
-grep -qF 'the end.' typescript || fail "no 'the end.' within 15 s of Esc"
+grep -qF 'the end.' typescript || fail "no 'the end.' within 25 s of Esc"
 echo "Esc to 'the end.': $took ms"
-((took < 8000)) || fail "Esc took $took ms to reach 'the end.'"
+# The sanitizers' build draws each picture several times slower, which
+# stretches the fall itself: it gets a bound that only a run that falls
+# behind the terminal misses.
+bound=8000
+grep -q __asan "$STARFIELD" && bound=20000
+((took < bound)) || fail "Esc took $took ms to reach 'the end.'"
 for ((i = 0; i < 100; i++)); do
     kill -0 "$XTERM_PID" 2>/dev/null || break
     sleep 0.05

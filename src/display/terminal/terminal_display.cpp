@@ -220,7 +220,7 @@ void TerminalDisplay::readInput() {
     }
     if (!answersComplete_ && replies_.primaryAttributesSeen) {
         answersComplete_ = true;
-        // It answers: from now on every picture carries a fence.
+        // It answers: from now on pictures carry fences.
         fencing_ = true;
         fencesBase_ = replies_.primaryAttributesCount;
         if (graphicsShown_) {
@@ -475,6 +475,9 @@ void TerminalDisplay::finish(const DisplayState&, const DisplayFinish&) {
         waitForInput(answersBy);
         readInput();
     }
+    // Dropped while the terminal still does not echo, and again once the
+    // restore has gone out.
+    if (fds_.input >= 0 && lostErrno_ == 0) tcflush(fds_.input, TCIFLUSH);
     changes_.undoAll(*this);
     drainOutput(startNs + kLastOutputNs);
     if (fds_.input >= 0 && lostErrno_ == 0) tcflush(fds_.input, TCIFLUSH);
