@@ -186,6 +186,12 @@ void cellArguments(benchmark::internal::Benchmark* b) {
             }
         }
     }
+    // The smallest terminals, where one cell covers much of the screen:
+    // their pictures must cost no more than a usual terminal's.
+    for (auto [columns, rows] : {std::pair{1, 1}, {2, 1}, {8, 3}}) {
+        b->Args({columns, rows, static_cast<long>(CellMode::braille),
+                 static_cast<long>(ColourDepth::indexed256)});
+    }
     b->ArgNames({"cols", "rows", "mode", "depth"});
 }
 

@@ -53,9 +53,14 @@ class Run:
             now = time.monotonic() - self.start
             self.output += data
             for query, answer in ANSWERS:
-                if self.output.find(query, max(0, self.scanned - 16)) >= 0 and query not in self.marks:
-                    self.marks[query] = now
-                    os.write(self.fd, answer)
+                # Every primary attributes query is answered, as a terminal does:
+                # the program follows each picture with one.
+                repeated = query == b"\x1b[c"
+                count = self.output.count(query, max(0, self.scanned - 16)) if repeated else 1
+                if repeated or query not in self.marks:
+                    if self.output.find(query, max(0, self.scanned - 16)) >= 0:
+                        self.marks.setdefault(query, now)
+                        os.write(self.fd, answer * count)
             self.scanned = len(self.output)
             if b"Tolvek" in self.output and "title" not in self.marks:
                 self.marks["title"] = now
@@ -85,7 +90,7 @@ class Run:
 def stats_line(run):
     text = run.output.decode("utf-8", "replace")
     m = re.search(r"starfield: (\d+) pictures held.*?(\d+) shown late.*?lateness ([\d.]+) ms mean, "
-                  r"([\d.]+) ms 99th.*?(\d+) bytes written.*?CPU ([\d.]+) s; peak memory (\d+) kB", text, re.S)
+                  r"([\d.]+) ms 99th.*?skipped.*?(\d+) bytes written.*?CPU ([\d.]+) s; peak memory (\d+) kB", text, re.S)
     return m.groups() if m else None
 
 
@@ -106,7 +111,7 @@ def main():
     skip.keys(b"\x1b")
     skip.finish()
     print(f"  first title line   {1000 * title.marks.get('title', float('nan')):8.1f} ms  (target 10 ms)")
-    print(f"  first picture, -X  {1000 * skip.marks.get('picture', float('nan')):8.1f} ms  (target 50 ms)")
+    print(f"  first picture, -X  {1000 * skip.marks.get('picture', float('nan')):8.1f} ms  (target 8 ms)")
 
     print(f"\nanimation at the default pace for {a.seconds:g} s, then Esc and the fall")
     print(f"  {'size':>9} {'CPU/s':>8} {'held':>6} {'late':>5} {'p99 ms':>7} {'bytes/pic':>10} {'peak kB':>8}")

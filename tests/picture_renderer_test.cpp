@@ -487,7 +487,12 @@ INSTANTIATE_TEST_SUITE_P(
         std::tuple{CellMode::quadrants, 320, 100},   // finer than the screen
         std::tuple{CellMode::halfBlocks, 700, 200},  // glyph pixels, no overlay
         // Portrait: the picture takes every column, the last one too.
-        std::tuple{CellMode::automatic, 40, 60}, std::tuple{CellMode::quadrants, 61, 100}));
+        std::tuple{CellMode::automatic, 40, 60}, std::tuple{CellMode::quadrants, 61, 100},
+
+        // Tiny: a grid pixel covers much of the screen, made again
+        // pixel by pixel or in one pass.
+        std::tuple{CellMode::braille, 1, 1}, std::tuple{CellMode::braille, 2, 1},
+        std::tuple{CellMode::halfBlocks, 8, 3}, std::tuple{CellMode::braille, 20, 6}));
 
 // --- real pixels ----------------------------------------------------------
 

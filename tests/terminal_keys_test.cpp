@@ -387,6 +387,36 @@ TEST(TerminalKeys, RepliesAreSwallowedAndRecorded) {
     }
 }
 
+// Each picture is followed by a primary attributes query, so answers keep
+// coming while keys are typed: an Esc right before one stays an Esc, and
+// every answer is counted once.
+TEST(TerminalKeys, EscRightBeforeAnAnswerIsEsc) {
+    for (const bool byteByByte : {false, true}) {
+        TerminalKeyDecoder d;
+        const std::string bytes = E + kReplies + "a" + E + kReplies + kReplies + E;
+        if (byteByByte) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) d.feed(bytes.substr(i, 1), 0);
+        } else {
+            d.feed(bytes, 0);
+        }
+        std::vector<std::string> keys;
+        int answers = 0;
+        auto take = [&](std::int64_t now) {
+            while (auto input = d.next(now)) {
+                if (input->kind == TerminalInput::Kind::keystroke) {
+                    keys.push_back(translateKeystroke(input->keystroke));
+                } else if (input->reply.kind == TerminalReply::Kind::primaryAttributes) {
+                    ++answers;
+                }
+            }
+        };
+        take(0);
+        take(TerminalKeyDecoder::kQuietNs);
+        EXPECT_EQ(keys, (std::vector<std::string>{ch(27), "a", ch(27), ch(27)})) << byteByByte;
+        EXPECT_EQ(answers, 3);
+    }
+}
+
 TEST(TerminalKeys, KittyGraphicsRefused) {
     KeyDecoderRig d;
     d.feed(E + "_Gi=31;ENOENT:no such file" + E + "\\" + kReplies, 0);

@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     setup.refreshHz = options.refreshHz;
     setup.unitMs = options.unitMs;
     setup.printStats = options.stats;
-    startConsole(std::move(setup));
-    runProgram();
+    try {
+        startConsole(std::move(setup));
+        runProgram();
+    } catch (const std::bad_alloc&) {
+        endProgramOutOfMemory();
+    }
 }

@@ -35,6 +35,7 @@ struct Console {
     DisplayClock clock;
     RunStats stats;
     bool printStats = false;
+    bool pictureShown = false;  // a graphics picture was held this run
     // The command line's arguments after the options, joined by blanks.
     std::string commandLine;
     // A fixed time of day in hundredths since midnight, for repeatable runs.

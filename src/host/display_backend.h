@@ -89,6 +89,10 @@ public:
     // Bytes this display has written to its terminal, for --stats.
     virtual std::uint64_t bytesWritten() const { return 0; }
 
+    // Pictures this display did not show because it could not take them in
+    // time (a later one brought it up to date), for --stats.
+    virtual std::uint64_t picturesSkipped() const { return 0; }
+
     // The end of the run: hand the screen back.
     virtual void finish(const DisplayState&, const DisplayFinish&) {}
 

@@ -41,17 +41,18 @@ void RunStats::noteShown(std::int64_t showAtNs, std::int64_t shownNs, std::int64
 
 std::string formatRunStats(const RunStats& s, std::int64_t nominalPeriodNs,
                            std::uint64_t bytesWritten, double cpuSeconds, long peakKiB) {
-    char line[512];
+    char line[768];
     std::snprintf(line, sizeof line,
                   "starfield: %llu pictures held; refresh period %.3f ms mean, %.2f ms 99th "
                   "percentile (nominal %.3f ms); %llu shown late (over 1 ms), lateness %.3f ms "
-                  "mean, %.2f ms 99th percentile; %llu bytes written to the display; CPU %.3f s; "
+                  "mean, %.2f ms 99th percentile; %llu skipped (the display could not take them in "
+                  "time); %llu bytes written to the display; CPU %.3f s; "
                   "peak memory %ld kB\n",
                   static_cast<unsigned long long>(s.picturesHeld), s.period.meanMs(),
                   s.period.percentileMs(0.99), static_cast<double>(nominalPeriodNs) / 1e6,
                   static_cast<unsigned long long>(s.picturesLate), s.lateness.meanMs(),
-                  s.lateness.percentileMs(0.99), static_cast<unsigned long long>(bytesWritten),
-                  cpuSeconds, peakKiB);
+                  s.lateness.percentileMs(0.99), static_cast<unsigned long long>(s.picturesSkipped),
+                  static_cast<unsigned long long>(bytesWritten), cpuSeconds, peakKiB);
     return line;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "host/console.h"
@@ -123,6 +124,17 @@ void fatalError(std::int16_t code, Service service, SourceLocation where) {
         show("\r\n");
     }
     endProgram();
+}
+
+void endProgramOutOfMemory() {
+    try {
+        finishRun();
+    } catch (const std::bad_alloc&) {
+        // What could be handed back was; nothing more can be done.
+    }
+    static constexpr char kMessage[] = "starfield: out of memory\n";
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    std::_Exit(kOutOfMemoryStatus);
 }
 
 void endProgramBySignal(int signalNumber) {

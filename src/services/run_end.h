@@ -44,6 +44,12 @@ std::string fatalReport(std::int16_t code, Service service, std::uint_least32_t 
 // does, then the signal is raised again with its default action.
 [[noreturn]] void endProgramBySignal(int signalNumber);
 
+// Memory ran out outside the program's string storage (the display's
+// layout, a recorder): the screen is handed back as endProgram does, the
+// reason goes to standard error, and the exit status is kOutOfMemoryStatus.
+constexpr int kOutOfMemoryStatus = 3;
+[[noreturn]] void endProgramOutOfMemory();
+
 // Ends the run when an ending signal came or the display saw the run end
 // (the window closed: as endProgram; the terminal hung up: as by SIGHUP).
 // The services call it after every wait and every call into the display.

@@ -73,19 +73,27 @@ void holdPicture(std::int16_t units) {
     DisplayClock& clock = c.clock;
     const std::int64_t keep = std::max<std::int16_t>(units, 0) * clock.unitNs;
     const std::int64_t showAt = nextRefreshNs();
+    // The run's first picture is shown as soon as it is made, and kept as
+    // if shown at its refresh.
+    const bool first = !c.pictureShown && c.display.mode->graphics;
+    if (c.display.mode->graphics) c.pictureShown = true;
     if (clock.realTime) {
         // The picture is made before its refresh and only shown at it.
         c.backend->prepare(c.display, showAt);
         serveRunEnding();
-        c.backend->waitUntil(clock.originNs + showAt);
+        if (!first) c.backend->waitUntil(clock.originNs + showAt);
         serveRunEnding();
     } else {
         clock.virtualNs = showAt;
     }
+    const std::uint64_t skippedBefore = c.backend->picturesSkipped();
     c.backend->present(c.display, showAt);
     serveRunEnding();
     ++c.stats.picturesHeld;
-    if (clock.realTime) {
+    const bool skipped = c.backend->picturesSkipped() != skippedBefore;
+    if (skipped) {
+        ++c.stats.picturesSkipped;
+    } else if (clock.realTime) {
         const std::int64_t shown = monotonicNs();
         const std::int64_t late = shown - clock.originNs - showAt;
         c.stats.lateness.add(late);

@@ -365,6 +365,11 @@ Unit decodeEscape(std::string_view b, bool timedOut) {
                 return timedOut ? Unit::named(2, NamedKey::escape, kAlt) : Unit::more();
             }
             if (b[2] != '[' && b[2] != 'O') return Unit::named(2, NamedKey::escape, kAlt);
+            // A private marker starts only the terminal's answers, which
+            // never carry Alt: the first ESC is a key of its own.
+            if (b[2] == '[' && b.size() >= 4 && b[3] >= '<' && b[3] <= '?') {
+                return Unit::named(1, NamedKey::escape, 0);
+            }
             Unit inner = decodeEscape(b.substr(1), timedOut);
             if (inner.kind == Unit::Kind::needMore) return inner;
             inner.length += 1;

@@ -11,7 +11,12 @@ TerminalFds findTerminal() {
         fds.output = STDOUT_FILENO;
         fds.outputIsStandardOutput = true;
     } else {
-        const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty < 0 && isatty(STDIN_FILENO) == 1) {
+            // No controlling terminal, but standard input is a terminal: the
+            // run shows there and takes its keys from it, as from any other.
+            tty = open("/proc/self/fd/0", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
         if (tty < 0) return fds;
         if (isatty(tty) != 1) {
             close(tty);

@@ -11,8 +11,9 @@ struct TerminalFds {
     int opened[2] = {-1, -1};
 };
 
-// Standard output if it is a terminal, else /dev/tty; input from standard
-// input if it is a terminal, else from the same terminal.
+// Standard output if it is a terminal, else /dev/tty, else (no controlling
+// terminal) standard input's terminal; input from standard input if it is a
+// terminal, else from the same terminal.
 TerminalFds findTerminal();
 void closeTerminal(TerminalFds& fds);
 

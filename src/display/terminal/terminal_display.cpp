@@ -1,5 +1,6 @@
 #include "display/terminal/terminal_display.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "display/terminal/render/terminal_sequences.h"
 #include "display/terminal/terminal_text.h"
@@ -16,9 +18,6 @@ namespace starfield {
 
 namespace {
 
-// At the end, answers still on their way are waited for this long, so that
-// none lands at the shell's prompt.
-constexpr std::int64_t kLastAnswersNs = 100'000'000;
 
 termios rawSettings(termios t) {
     // Keys as they come, unechoed, Ctrl+C and Ctrl+Z as keys; output as it was.
@@ -36,24 +35,106 @@ int lineSettingsFd(const TerminalFds& fds) { return fds.input >= 0 ? fds.input :
 
 TerminalDisplay::TerminalDisplay(TerminalFds fds, bool keysOnly) : fds_(fds), keysOnly_(keysOnly) {}
 
-TerminalDisplay::~TerminalDisplay() { closeTerminal(fds_); }
+TerminalDisplay::~TerminalDisplay() {
+    if (outputOwned_) close(outputFd_);
+    closeTerminal(fds_);
+}
+
+void TerminalDisplay::openOutput() {
+    outputFd_ = fds_.output;
+    if (fds_.output < 0) return;
+    // A description of our own, so that the shell's stays as it was.
+    const std::string path = "/proc/self/fd/" + std::to_string(fds_.output);
+    const int own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own >= 0 && isatty(own) == 1) {
+        outputFd_ = own;
+        outputOwned_ = true;
+        return;
+    }
+    if (own >= 0) close(own);
+    const int flags = fcntl(fds_.output, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+        fcntl(fds_.output, F_SETFL, flags | O_NONBLOCK) == 0) {
+        outputFlagsFound_ = flags;
+    }
+}
 
 void TerminalDisplay::send(std::string_view bytes) {
-    if (lostErrno_ != 0 || fds_.output < 0) return;
-    while (!bytes.empty()) {
-        const ssize_t n = write(fds_.output, bytes.data(), bytes.size());
+    if (lostErrno_ != 0 || outputFd_ < 0) return;
+    queued_.append(bytes);
+    writeQueued();
+}
+
+void TerminalDisplay::writeQueued() {
+    while (queuedFrom_ < queued_.size() && lostErrno_ == 0) {
+        const ssize_t n =
+            write(outputFd_, queued_.data() + queuedFrom_, queued_.size() - queuedFrom_);
         if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+            queuedFrom_ += static_cast<std::size_t>(n);
             bytesWritten_ += static_cast<std::uint64_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{fds_.output, POLLOUT, 0};
-            poll(&out, 1, 100);
+            outputBackedUp_ = true;
+            break;  // the rest when the terminal has room
         } else {
             lostErrno_ = n < 0 ? errno : EIO;
-            return;
         }
+    }
+    if (queuedFrom_ >= queued_.size() || lostErrno_ != 0) {
+        queued_.clear();
+        queuedFrom_ = 0;
+    }
+}
+
+bool TerminalDisplay::outputReady() {
+    if (!queued_.empty()) return false;
+    if (!fencing_) return true;
+    const std::uint64_t answered = replies_.primaryAttributesCount - fencesBase_;
+    if (answered >= fencesSent_) return true;
+    if (monotonicNs() - fenceSentAtNs_ < kFenceLostNs) return false;
+    fencesBase_ -= fencesSent_ - answered;  // lost: counted as answered
+    return true;
+}
+
+void TerminalDisplay::sendPicture(const std::string& bytes) {
+    if (bytes.empty()) return;
+    queued_.append(bytes);
+    // Pixel pictures are large and slow to draw: each gets a fence. Cells
+    // get one every few pictures, and whenever the terminal did not take
+    // the last at once, which bounds what is in flight just the same while
+    // a fast terminal is read from less often.
+    const bool pixels = capabilities_.pixels != PixelProtocol::none;
+    const bool backedUp = std::exchange(outputBackedUp_, false);
+    if (fencing_ && (pixels || backedUp || ++picturesSinceFence_ >= kCellPicturesAFence)) {
+        queued_.append("\x1b[c");
+        ++fencesSent_;
+        fenceSentAtNs_ = monotonicNs();
+        picturesSinceFence_ = 0;
+    }
+    send({});
+}
+
+void TerminalDisplay::renderPicture(std::string& into) {
+    into.clear();
+    renderer_.render(*display_, into, wholeNext_);
+    wholeNext_ = false;
+    stale_ = false;
+}
+
+void TerminalDisplay::catchUp() {
+    if (!stale_ || !graphicsShown_ || !display_ || !display_->mode->graphics) return;
+    if (!outputReady()) return;
+    renderPicture(prepared_);
+    if (presentDue_) return;  // shown at its refresh
+    sendPicture(prepared_);
+    prepared_.clear();
+}
+
+void TerminalDisplay::drainOutput(std::int64_t deadlineNs) {
+    writeQueued();
+    while (!queued_.empty() && lostErrno_ == 0 && monotonicNs() < deadlineNs) {
+        if (waitForInput(deadlineNs)) readInput();
     }
 }
 
@@ -63,7 +144,9 @@ void TerminalDisplay::setLineSettings(int fd, const termios& settings) {
 }
 
 void TerminalDisplay::publishRestore() {
-    EmergencyRestore restore = changes_.emergencyRestore(fds_.output);
+    // Written without blocking there too: a terminal that does not read
+    // cannot hold the way out.
+    EmergencyRestore restore = changes_.emergencyRestore(outputFd_);
     if (!keysOnly_) {
         std::string first(kCancel);
         first += kResetColours;
@@ -76,6 +159,7 @@ void TerminalDisplay::start(const DisplayState& display, const DisplayStart&) {
     display_ = &display;
     environment_ = TerminalEnvironment::fromProcess();
     installSignalHandlers(true);
+    openOutput();
     const int tty = lineSettingsFd(fds_);
     if (tty >= 0 && tcgetattr(tty, &found_) == 0) {
         raw_ = rawSettings(found_);
@@ -110,24 +194,35 @@ void TerminalDisplay::updateCapabilities() {
 void TerminalDisplay::readInput() {
     if (fds_.input < 0 || lostErrno_ != 0) return;
     char buffer[4096];
+    // In raw mode a read returns at once, empty when nothing came, so it
+    // needs no poll first; a hang-up shows in the waits' poll.
+    const bool raw = changes_.holds(lineSettings_);
     for (int reads = 0; reads < 16; ++reads) {
-        pollfd in{fds_.input, POLLIN, 0};
-        if (poll(&in, 1, 0) <= 0) break;
-        if (in.revents & POLLIN) {
-            const ssize_t n = read(fds_.input, buffer, sizeof buffer);
-            if (n > 0) {
-                const std::int64_t now = monotonicNs();
-                decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
-                takeDecoded(now);
-                continue;
+        if (!raw) {
+            pollfd in{fds_.input, POLLIN, 0};
+            if (poll(&in, 1, 0) <= 0) break;
+            if ((in.revents & POLLIN) == 0) {
+                if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
+                break;
             }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
         }
-        if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
+        const ssize_t n = read(fds_.input, buffer, sizeof buffer);
+        if (n > 0) {
+            const std::int64_t now = monotonicNs();
+            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+            takeDecoded(now);
+            if (static_cast<std::size_t>(n) < sizeof buffer) break;
+            continue;
+        }
+        if ((n == 0 && raw) || (n < 0 && (errno == EINTR || errno == EAGAIN))) break;
+        lostErrno_ = EIO;  // hung up
         break;
     }
     if (!answersComplete_ && replies_.primaryAttributesSeen) {
         answersComplete_ = true;
+        // It answers: from now on pictures carry fences.
+        fencing_ = true;
+        fencesBase_ = replies_.primaryAttributesCount;
         if (graphicsShown_) {
             // The answers came after the first picture: lay it out as they say.
             const TerminalCapabilities before = capabilities_;
@@ -138,6 +233,7 @@ void TerminalDisplay::readInput() {
                 before.cellHeightPx != capabilities_.cellHeightPx) {
                 renderer_.configure(capabilities_);
                 wholeNext_ = true;
+                stale_ = true;
             }
         }
     }
@@ -162,8 +258,10 @@ std::optional<Keystroke> TerminalDisplay::nextKeystroke(std::int64_t nowNs) {
 }
 
 bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
-    pollfd fds[2] = {{signalWakeFd(), POLLIN, 0}, {fds_.input, POLLIN, 0}};
-    const nfds_t count = fds_.input >= 0 && lostErrno_ == 0 ? 2 : 1;
+    const bool usable = lostErrno_ == 0;
+    pollfd fds[3] = {{signalWakeFd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
+    if (usable && fds_.input >= 0) fds[1].fd = fds_.input;
+    if (usable && !queued_.empty()) fds[2].fd = outputFd_;
     timespec timeout{};
     timespec* limit = nullptr;
     if (deadlineNs >= 0) {
@@ -172,9 +270,12 @@ bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
                    static_cast<long>(left % 1'000'000'000)};
         limit = &timeout;
     }
-    if (ppoll(fds, count, limit, nullptr) <= 0) return false;
+    if (ppoll(fds, 3, limit, nullptr) <= 0) return false;
     if (fds[0].revents & POLLIN) drainSignalWake();
-    return count == 2 && fds[1].revents != 0;
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
+    if (fds[2].revents & POLLOUT) writeQueued();
+    if (fds[2].revents & (POLLHUP | POLLERR)) lostErrno_ = EIO;
+    return fds[1].fd >= 0 && fds[1].revents != 0;
 }
 
 void TerminalDisplay::waitForReplies(std::int64_t deadlineNs) {
@@ -209,6 +310,7 @@ void TerminalDisplay::suspend() {
         send(out_);
     }
     changes_.undoAll(*this, true);
+    drainOutput(monotonicNs() + kLastOutputNs);
     stopForSuspend();
     changes_.redoAll(*this);
     if (runEnding()) return;  // a signal while stopped: the run ends now
@@ -221,14 +323,9 @@ void TerminalDisplay::layOutAgain() {
     updateCapabilities();
     renderer_.configure(capabilities_);
     wholeNext_ = true;
-    if (graphicsShown_ && display_ && display_->mode->graphics) drawWhole();
-}
-
-void TerminalDisplay::drawWhole() {
-    out_.clear();
-    renderer_.render(*display_, out_, true);
-    wholeNext_ = false;
-    send(out_);
+    // Drawn again at once, or as soon as the terminal can take it.
+    stale_ = true;
+    catchUp();
 }
 
 void TerminalDisplay::leaveGraphics() {
@@ -237,6 +334,7 @@ void TerminalDisplay::leaveGraphics() {
     send(out_);
     changes_.undo(*this, alternateScreen_);
     graphicsShown_ = false;
+    stale_ = false;
     lastAttribute_ = -1;
     publishRestore();
 }
@@ -271,24 +369,41 @@ void TerminalDisplay::textWritten(const DisplayState&, const TextWrite& write) {
     serveSignals();
 }
 
-void TerminalDisplay::present(const DisplayState& display, std::int64_t) {
+void TerminalDisplay::prepare(const DisplayState& display, std::int64_t) {
     display_ = &display;
     if (keysOnly_ || !display.mode->graphics) return;
-    readInput();
-    out_.clear();
-    renderer_.render(display, out_, wholeNext_);
-    wholeNext_ = false;
-    send(out_);  // one write for the whole picture
+    presentDue_ = true;
+    // Built now, shown at its refresh; a terminal still busy with the last
+    // picture skips it (unless it catches up before the refresh).
+    if (outputReady()) {
+        renderPicture(prepared_);
+    } else {
+        stale_ = true;
+    }
+}
+
+void TerminalDisplay::present(const DisplayState& display, std::int64_t atNs) {
+    if (keysOnly_ || !display.mode->graphics) return;
+    if (!presentDue_ || display_ != &display) prepare(display, atNs);
+    presentDue_ = false;
+    if (stale_) {
+        ++picturesSkipped_;
+    } else {
+        sendPicture(prepared_);  // one write for the whole picture
+    }
+    prepared_.clear();
     serveSignals();
 }
 
 void TerminalDisplay::waitUntil(std::int64_t monotonicDeadlineNs) {
-    // Each frame waits here twice; read the terminal only when it has sent
-    // something, so that a frame costs a handful of system calls.
+    // Read the terminal only when it has sent something, so that a frame
+    // costs a handful of system calls.
     serveSignals();
+    catchUp();
     while (!runEnding() && monotonicNs() < monotonicDeadlineNs) {
         if (waitForInput(monotonicDeadlineNs)) readInput();
         serveSignals();
+        catchUp();
     }
 }
 
@@ -339,20 +454,40 @@ void TerminalDisplay::showReport(std::string_view text) {
 void TerminalDisplay::finish(const DisplayState&, const DisplayFinish&) {
     if (finished_ || !started_) return;
     finished_ = true;
-    if (lostErrno_ == 0) {
-        if (queried_ && !answersComplete_) waitForReplies(queriedAtNs_ + kLastAnswersNs);
-        if (graphicsShown_) {
-            // The run ended on a graphics screen: the start mode was set
-            // again, which here only means the main screen comes back.
-            out_.clear();
-            renderer_.appendCleanup(out_);
-            send(out_);
-        }
-        if (fds_.input >= 0) tcflush(fds_.input, TCIFLUSH);
+    // Bounded throughout: a terminal that stopped reading gets its restore
+    // as far as it takes it within a second, and the run ends anyway.
+    const std::int64_t startNs = monotonicNs();
+    if (graphicsShown_ && lostErrno_ == 0) {
+        // The run ended on a graphics screen: the start mode was set
+        // again, which here only means the main screen comes back.
+        out_.clear();
+        renderer_.appendCleanup(out_);
+        send(out_);
     }
+    // Answers still owed (the start-up's, the last fences') are waited
+    // for, so that none lands at the shell's prompt.
+    const auto owed = [this] {
+        if (queried_ && !answersComplete_) return true;
+        return fencing_ && replies_.primaryAttributesCount - fencesBase_ < fencesSent_;
+    };
+    const std::int64_t answersBy = startNs + kLastAnswersNs;
+    while (lostErrno_ == 0 && fds_.input >= 0 && owed() && monotonicNs() < answersBy) {
+        waitForInput(answersBy);
+        readInput();
+    }
+    // Dropped while the terminal still does not echo, and again once the
+    // restore has gone out.
+    if (fds_.input >= 0 && lostErrno_ == 0) tcflush(fds_.input, TCIFLUSH);
     changes_.undoAll(*this);
+    drainOutput(startNs + kLastOutputNs);
+    if (fds_.input >= 0 && lostErrno_ == 0) tcflush(fds_.input, TCIFLUSH);
     publishEmergencyRestore({});  // nothing is left to restore
     removeSuspendAndResizeHandlers();
+    if (outputOwned_) close(outputFd_);
+    if (outputFlagsFound_ >= 0) fcntl(fds_.output, F_SETFL, outputFlagsFound_);
+    outputFd_ = -1;
+    outputOwned_ = false;
+    outputFlagsFound_ = -1;
     closeTerminal(fds_);
 }
 

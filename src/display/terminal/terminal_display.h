@@ -36,20 +36,50 @@ public:
     void start(const DisplayState& display, const DisplayStart& how) override;
     void modeChanged(const DisplayState& display) override;
     void textWritten(const DisplayState& display, const TextWrite& write) override;
+    void prepare(const DisplayState& display, std::int64_t atNs) override;
     void present(const DisplayState& display, std::int64_t atNs) override;
     void waitUntil(std::int64_t monotonicDeadlineNs) override;
     KeySource* keys() override { return fds_.input >= 0 ? this : nullptr; }
     void showReport(std::string_view text) override;
     void finish(const DisplayState& display, const DisplayFinish& how) override;
     std::uint64_t bytesWritten() const override { return bytesWritten_; }
+    std::uint64_t picturesSkipped() const override { return picturesSkipped_; }
+
+    // At the end, answers the terminal still owes are waited for this long,
+    // and the output that restores it gets this long to go out, both
+    // counted from the start of the hand-back.
+    static constexpr std::int64_t kLastAnswersNs = 500'000'000;
+    static constexpr std::int64_t kLastOutputNs = 1'000'000'000;
+    // A picture's fence not answered in this long is taken as lost.
+    static constexpr std::int64_t kFenceLostNs = 2'000'000'000;
 
     std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override;
     void discardTypeAhead() override;
     void waitForKeystroke() override;
 
 private:
+    // Queues the bytes and writes what the terminal takes now, never
+    // waiting: the rest goes out as the terminal drains, from the waits.
     void send(std::string_view bytes) override;
     void setLineSettings(int fd, const termios& settings) override;
+
+    // Writes what is queued as far as the terminal takes it now.
+    void writeQueued();
+    // True when nothing of the last picture is still on its way: all of it
+    // written and, where the terminal answers, its fence answered.
+    bool outputReady();
+    // Queues a picture's bytes, then where due a fence (a primary
+    // attributes query, answered once the terminal has taken everything
+    // before it); no picture goes while a fence is unanswered.
+    void sendPicture(const std::string& bytes);
+    // Renders the current picture into `into` (empty when nothing changed).
+    void renderPicture(std::string& into);
+    // A picture was skipped and the terminal can take one now: show the
+    // current one at once, or at the refresh when one is due.
+    void catchUp();
+    // Gives the queued output until the deadline to go out.
+    void drainOutput(std::int64_t deadlineNs);
+    void openOutput();
 
     // Reads what the terminal sent, without waiting.
     void readInput();
@@ -57,8 +87,9 @@ private:
     // keystrokes wait in the type-ahead.
     void takeDecoded(std::int64_t nowNs);
     std::optional<Keystroke> nextKeystroke(std::int64_t nowNs);
-    // Waits for input or a signal until the deadline (-1: no deadline);
-    // true when the terminal has sent something (or hung up).
+    // Waits for input, room for queued output, or a signal until the
+    // deadline (-1: no deadline), writing queued output as it may; true
+    // when the terminal has sent something (or hung up).
     bool waitForInput(std::int64_t deadlineNs);
     // Acts on the signals that came; an ending one, and a lost terminal, are
     // left to the run's end.
@@ -67,7 +98,6 @@ private:
     void layOutAgain();
     void updateCapabilities();
     void waitForReplies(std::int64_t deadlineNs);
-    void drawWhole();
     void leaveGraphics();
     void publishRestore();
 
@@ -77,6 +107,26 @@ private:
     bool finished_ = false;
     int lostErrno_ = 0;  // why writing to the terminal failed
     std::uint64_t bytesWritten_ = 0;
+    std::uint64_t picturesSkipped_ = 0;
+    // The terminal, written without blocking: a description of its own
+    // where one can be opened, else the given one made non-blocking.
+    int outputFd_ = -1;
+    bool outputOwned_ = false;
+    int outputFlagsFound_ = -1;  // to put back when the given one was changed
+    std::string queued_;         // written from queuedFrom_ on
+    std::size_t queuedFrom_ = 0;
+    // Fences: sent, and the answers that came (primary attributes counted
+    // from fencesBase_); a lost fence counts as answered.
+    bool fencing_ = false;
+    std::uint64_t fencesSent_ = 0;
+    std::uint64_t fencesBase_ = 0;
+    std::int64_t fenceSentAtNs_ = 0;
+    int picturesSinceFence_ = 0;
+    bool outputBackedUp_ = false;  // a write found the terminal full
+    static constexpr int kCellPicturesAFence = 8;
+    std::string prepared_;     // the picture due at the next present
+    bool presentDue_ = false;  // prepare came, present has not yet
+    bool stale_ = false;       // the terminal lacks the current picture
     TerminalChanges changes_;
     TerminalChanges::Id lineSettings_ = 0;
     TerminalChanges::Id alternateScreen_ = 0;

@@ -1,5 +1,6 @@
 #include "display/terminal/terminal_probe.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -174,6 +175,7 @@ void collectReply(TerminalReplies& r, const TerminalReply& reply) {
     switch (reply.kind) {
         case TerminalReply::Kind::primaryAttributes:
             r.primaryAttributesSeen = true;
+            ++r.primaryAttributesCount;
             r.primaryAttributes = reply.text;
             break;
         case TerminalReply::Kind::kittyGraphics:
@@ -234,6 +236,11 @@ TerminalCapabilities decideCapabilities(const TerminalReplies& replies,
         t.cellHeightPx = replies.textAreaPixels->first / t.rows;
         t.cellWidthPx = replies.textAreaPixels->second / t.columns;
     }
+    if (t.cellWidthPx > kMaxCellPixels || t.cellHeightPx > kMaxCellPixels) {
+        t.cellWidthPx = t.cellHeightPx = 0;  // not believable: guessed instead
+    }
+    t.columns = std::min(t.columns, kMaxCellsASide);
+    t.rows = std::min(t.rows, kMaxCellsASide);
     const bool synchronized =
         replies.synchronizedOutputMode &&
         (*replies.synchronizedOutputMode == 1 || *replies.synchronizedOutputMode == 2);

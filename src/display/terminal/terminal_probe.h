@@ -2,6 +2,7 @@
 // What the terminal can do: the queries sent to it at start-up, what its
 // answers said, and the decision from them, or, where it did not answer,
 // from what the environment says about it.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@ struct TerminalSize {
 // What the terminal answered to the queries, collected as the answers come.
 struct TerminalReplies {
     bool primaryAttributesSeen = false;
+    std::uint64_t primaryAttributesCount = 0;  // every one: the start-up's, then each fence's
     std::string primaryAttributes;       // its parameters, e.g. "62;4;22"
     bool kittyGraphicsAnswered = false;  // before the primary attributes
     bool kittyGraphicsOk = false;
@@ -54,6 +56,12 @@ bool queriesAreSafe(const TerminalEnvironment& environment);
 // text-area size, synchronized output, and last the primary attributes,
 // which every terminal answers, so that its answer closes the others.
 std::string capabilityQueries(const TerminalEnvironment& environment);
+
+// No screen has more cells a side than this, nor cells of more pixels a
+// side: a larger size reported is taken as the bound (the picture is laid
+// out for it), so that a bogus size cannot exhaust memory.
+constexpr int kMaxCellsASide = 2000;
+constexpr int kMaxCellPixels = 200;
 
 // The capabilities from the answers so far (all of them once the primary
 // attributes have come), else from the environment.

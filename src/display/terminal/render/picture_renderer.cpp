@@ -51,6 +51,8 @@ struct PictureRenderer::Impl {
     std::vector<std::uint8_t> shownImage;  // kitty: the image as the terminal has it
     std::vector<int> blockCost;            // of each block of the image, as changedRegions takes it
     std::vector<std::uint16_t> litInColumn;  // scratch of updateImage
+    std::vector<std::uint8_t> gridDirty;     // grid pixels listed in dirtyGrid
+    std::vector<int> dirtyGrid;              // grid pixels to make again
     bool imageShown = false;
     SixelEncoder sixel;
 
@@ -242,14 +244,42 @@ struct PictureRenderer::Impl {
         changed.clear();
     }
 
-    // Makes again the grid pixels that the changed source pixels reach.
+    // Makes again the grid pixels that the changed source pixels reach, each
+    // once: where a grid pixel covers many source pixels (a small terminal)
+    // many changes reach the same one, and making it again costs all of them.
     void refreshChangedPixels(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
+        gridDirty.resize(static_cast<std::size_t>(resampling.gridWidth) * resampling.gridHeight);
+        dirtyGrid.clear();
         for (const int at : changed.changedPixels) {
             const auto x = static_cast<std::size_t>(at % resampling.sourceWidth);
             const auto y = static_cast<std::size_t>(at / resampling.sourceWidth);
-            resampling.refresh(source, palette, target, resampling.firstColumn[x],
-                               resampling.firstRow[y], resampling.lastColumn[x],
-                               resampling.lastRow[y]);
+            for (int gy = resampling.firstRow[y]; gy <= resampling.lastRow[y]; ++gy) {
+                const std::size_t line = static_cast<std::size_t>(gy) * resampling.gridWidth;
+                for (int gx = resampling.firstColumn[x]; gx <= resampling.lastColumn[x]; ++gx) {
+                    std::uint8_t& dirty = gridDirty[line + static_cast<std::size_t>(gx)];
+                    if (dirty) continue;
+                    dirty = 1;
+                    dirtyGrid.push_back(static_cast<int>(line) + gx);
+                }
+            }
+        }
+        // Where that would read about as much as the whole screen, one pass
+        // over it (which skips dark stretches a word at a time) is cheaper.
+        const long long covered =
+            static_cast<long long>(resampling.sourceWidth / resampling.gridWidth + 1) *
+            (resampling.sourceHeight / resampling.gridHeight + 1);
+        const long long screen =
+            static_cast<long long>(resampling.sourceWidth) * resampling.sourceHeight;
+        if (static_cast<long long>(dirtyGrid.size()) * covered * 4 >= screen) {
+            for (const int at : dirtyGrid) gridDirty[static_cast<std::size_t>(at)] = 0;
+            resampling.run(source, palette, target);
+            return;
+        }
+        for (const int at : dirtyGrid) {
+            const int gx = at % resampling.gridWidth;
+            const int gy = at / resampling.gridWidth;
+            resampling.refresh(source, palette, target, gx, gy, gx, gy);
+            gridDirty[static_cast<std::size_t>(at)] = 0;
         }
     }
 
