@@ -269,17 +269,26 @@ def resize(page):
 
 HASH_HOOK = """
 window.heldPictures = {};
-window.addEventListener('DOMContentLoaded', () => {
-  starfieldTest.onPicture = (pixels, width, height, held) => {
-    if (!held) return;
-    const copy = pixels.slice();
-    window.heldPictures[held] = 'pending';
-    crypto.subtle.digest('SHA-1', copy).then(d => {
-      window.heldPictures[held] = width + 'x' + height + ' ' +
-          Array.from(new Uint8Array(d), b => b.toString(16).padStart(2, '0')).join('');
-    });
-  };
-});
+// Set as soon as the page makes its test interface, before any picture.
+(() => {
+  let made;
+  Object.defineProperty(window, 'starfieldTest', {
+    configurable: true,
+    get: () => made,
+    set: (value) => {
+      made = value;
+      made.onPicture = (pixels, width, height, held) => {
+        if (!held) return;
+        const copy = pixels.slice();
+        window.heldPictures[held] = 'pending';
+        crypto.subtle.digest('SHA-1', copy).then(d => {
+          window.heldPictures[held] = width + 'x' + height + ' ' +
+              Array.from(new Uint8Array(d), b => b.toString(16).padStart(2, '0')).join('');
+        });
+      };
+    },
+  });
+})();
 """
 
 
