@@ -323,6 +323,38 @@ TEST(Colours, TwoColoursInACellKeepTheBrightestLit) {
     EXPECT_EQ(cell.background, "2;0;0;0");
 }
 
+TEST(Colours, WithoutColoursEveryLitPixelIsAGlyphInTheTerminalsOwnColours) {
+    auto display = graphicsScreen();
+    display->pixels[10 * 320 + 10] = 8;  // the far stars' dark grey shows too
+    display->pixels[100 * 320 + 160] = 15;
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) display->pixels[(180 + y) * 320 + 200 + x] = 7;
+    }
+    for (CellMode mode : {CellMode::blocks, CellMode::halfBlocks, CellMode::braille}) {
+        Rig rig(terminalOf(80, 25, ColourDepth::none, mode));
+        const std::string out = rig.render(*display);
+        // Every SGR is the one reset to the terminal's own colours.
+        for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+             at = out.find("\x1b[", at + 1)) {
+            const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+            if (end != std::string::npos && out[end] == 'm') {
+                EXPECT_EQ(out.substr(at, end + 1 - at), "\x1b[0m") << static_cast<int>(mode);
+            }
+        }
+        const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+        auto glyphAt = [&](int x, int y) {
+            return rig.model.at(l.top + y * l.rows / 200, l.left + x * l.columns / 320).glyph;
+        };
+        EXPECT_NE(glyphAt(10, 10), ' ') << static_cast<int>(mode);
+        EXPECT_NE(glyphAt(160, 100), ' ') << static_cast<int>(mode);
+        EXPECT_NE(glyphAt(203, 183), ' ') << static_cast<int>(mode);  // a filled cell
+        EXPECT_EQ(glyphAt(100, 50), ' ') << static_cast<int>(mode);
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) EXPECT_EQ(rig.model.at(r, c).foreground, "");
+        }
+    }
+}
+
 // --- text on the graphics screen -----------------------------------------
 
 void writeSpeedLine(DisplayState& display, std::int16_t value) {

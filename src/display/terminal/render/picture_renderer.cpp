@@ -76,10 +76,14 @@ struct PictureRenderer::Impl {
         // Black around the picture, as on the adapter's screen.
         screen = TerminalScreen{};
         screen.cells.assign(static_cast<std::size_t>(layout.columns) * layout.rows, TerminalCell{});
-        out += kResetColoursThen;
         const TerminalColour black = palette.colour[0];
-        appendColourParameters(out, black, terminal.colours, true);
-        out += 'm';
+        if (terminal.colours == ColourDepth::none) {
+            out += kResetColours;  // the terminal's own background
+        } else {
+            out += kResetColoursThen;
+            appendColourParameters(out, black, terminal.colours, true);
+            out += 'm';
+        }
         out += kEraseScreen;
         screen.background = black;
         imageShown = false;
