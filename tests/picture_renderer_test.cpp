@@ -415,12 +415,28 @@ TEST(SpeedLine, StarsWearTheTextAwayGlyphByGlyph) {
     rig.render(*display);
     EXPECT_NE(rig.model.rowText(row).find("Speed : 10"), std::string::npos);
     EXPECT_TRUE(glyphStillShown(*display, 22, 1));
-    // Worn down to half its pixels, it is no longer shown, and the rest stays in place.
-    for (int i = 0; i < 8; ++i) display->pixels[glyphPixel(1, 0)] = 0;
+    // A star's trail through the middle of the "e" (cell 2), its widest
+    // row: only those pixels go dark, and it still reads as an "e".
+    for (int x = 16; x < 24; ++x) display->pixels[180 * 320 + x] = 0;
+    rig.render(*display);
+    EXPECT_TRUE(glyphStillShown(*display, 22, 2));
+    EXPECT_NE(rig.model.rowText(row).find("Speed : 10"), std::string::npos)
+        << rig.model.rowText(row);
+    // Worn down past half its pixels (13 of 24), the "p" is no longer
+    // shown, and the rest stays in place.
+    for (int i = 0; i < 12; ++i) display->pixels[glyphPixel(1, 0)] = 0;
     rig.render(*display);
     EXPECT_FALSE(glyphStillShown(*display, 22, 1));
     EXPECT_NE(rig.model.rowText(row).find("S eed : 10"), std::string::npos)
         << rig.model.rowText(row);
+    // The first letter worn away likewise: the rest keeps its place and
+    // the letter's remains show as nothing, not as a blob beside the text.
+    for (int i = 0; i < 12; ++i) display->pixels[glyphPixel(0, 0)] = 0;
+    rig.render(*display);
+    EXPECT_FALSE(glyphStillShown(*display, 22, 0));
+    const std::string text = rig.model.rowText(row);
+    EXPECT_EQ(text.find("  eed : 10"), static_cast<std::size_t>(l.left)) << text;
+    EXPECT_EQ(rig.model.at(row, l.left - 1).glyph, ' ') << text;
 }
 
 TEST(SpeedLine, FineCellsShowTheGlyphPixelsInstead) {
