@@ -130,22 +130,71 @@ TEST(Layout, NothingFitsInNothing) {
 // --- no lit pixel vanishes ------------------------------------------------
 
 TEST(Resampling, EverySourcePixelReachesTheGrid) {
-    for (int grid : {1, 7, 67, 133, 160, 199, 200, 201, 267, 320, 534, 1000}) {
+    for (int grid : {1, 7, 67, 133, 160, 199, 200, 201, 267, 320, 416, 534, 1000}) {
         Resampling r;
         r.prepare(320, 200, grid, grid);
         for (int x = 0; x < 320; ++x) {
             ASSERT_LE(r.firstColumn[x], r.lastColumn[x]) << grid << " " << x;
             ASSERT_GE(r.firstColumn[x], 0);
             ASSERT_LT(r.lastColumn[x], grid);
-            if (x > 0) {  // in order, every target covered once
+            if (x > 0 && grid <= 320) {  // in order, every target covered once
                 ASSERT_EQ(r.firstColumn[x],
-                          grid <= 320
-                              ? r.lastColumn[x - 1] + (r.firstColumn[x] != r.lastColumn[x - 1])
-                              : r.lastColumn[x - 1] + 1);
+                          r.lastColumn[x - 1] + (r.firstColumn[x] != r.lastColumn[x - 1]));
+            } else if (x > 0) {  // in order, neighbours meeting, sharing or with a gap between
+                ASSERT_GT(r.firstColumn[x], r.firstColumn[x - 1]);
+                ASSERT_GE(r.lastColumn[x - 1] + 1, r.firstColumn[x]) << grid << " " << x;
             }
         }
         EXPECT_EQ(r.firstColumn[0], 0);
         EXPECT_EQ(r.lastColumn[319], grid - 1);
+    }
+}
+
+// Enlarged by a scale that is not a whole number, a star keeps its size
+// wherever it is (nearest neighbour makes it 1 or 2 wide by turns: it
+// shimmers as it moves), and a row of lit pixels, a glyph's stroke, stays
+// unbroken.
+TEST(Resampling, AStarKeepsItsSizeAndAStrokeStaysWhole) {
+    auto display = graphicsScreen();
+    PaletteMap palette;
+    palette.update(display->palette, ColourDepth::direct);
+    for (auto [gridWidth, gridHeight] :
+         {std::pair{416, 312}, {400, 300}, {534, 400}, {480, 360}, {640, 480}, {960, 720}}) {
+        Resampling r;
+        r.prepare(320, 200, gridWidth, gridHeight);
+        std::vector<std::uint8_t> grid;
+        auto litCount = [&grid] {
+            int n = 0;
+            for (std::uint8_t p : grid) n += p != 0;
+            return n;
+        };
+        int size = -1;
+        for (int x = 0; x < 320; x += 3) {
+            for (int y : {0, 7, 100, 151, 199}) {
+                display->pixels.fill(0);
+                display->pixels[static_cast<std::size_t>(y) * 320 + x] = 15;
+                r.run(display->pixels.data(), palette, grid);
+                const int n = litCount();
+                if (size < 0) size = n;
+                ASSERT_EQ(n, size) << gridWidth << " x " << gridHeight << " at " << x << ", " << y;
+            }
+        }
+        // A stroke from column 40 to 79 on row 100 lights an unbroken run.
+        display->pixels.fill(0);
+        for (int x = 40; x < 80; ++x) display->pixels[100 * 320 + x] = 15;
+        for (int y = 60; y < 70; ++y) display->pixels[static_cast<std::size_t>(y) * 320 + 10] = 15;
+        r.run(display->pixels.data(), palette, grid);
+        const int row = r.firstRow[100] + (r.gapRow[static_cast<std::size_t>(r.firstRow[100])]);
+        for (int gx = r.firstColumn[40] + 1; gx < r.lastColumn[79]; ++gx) {
+            ASSERT_EQ(grid[static_cast<std::size_t>(row) * gridWidth + gx], 15)
+                << gridWidth << " at " << gx;
+        }
+        const int column =
+            r.firstColumn[10] + r.gapColumn[static_cast<std::size_t>(r.firstColumn[10])];
+        for (int gy = r.firstRow[60] + 1; gy < r.lastRow[69]; ++gy) {
+            ASSERT_EQ(grid[static_cast<std::size_t>(gy) * gridWidth + column], 15)
+                << gridHeight << " at " << gy;
+        }
     }
 }
 
@@ -535,7 +584,10 @@ INSTANTIATE_TEST_SUITE_P(
         std::tuple{CellMode::quadrants, 320, 100},   // finer than the screen
         std::tuple{CellMode::halfBlocks, 700, 200},  // glyph pixels, no overlay
         // Portrait: the picture takes every column, the last one too.
-        std::tuple{CellMode::automatic, 40, 60}, std::tuple{CellMode::quadrants, 61, 100}));
+        std::tuple{CellMode::automatic, 40, 60}, std::tuple{CellMode::quadrants, 61, 100},
+        std::tuple{CellMode::quadrants, 250, 75},  // gap columns between spans
+        std::tuple{CellMode::braille, 200, 60},    // gap rows
+        std::tuple{CellMode::braille, 250, 75}));
 
 // --- real pixels ----------------------------------------------------------
 

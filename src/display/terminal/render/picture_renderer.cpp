@@ -45,6 +45,7 @@ struct PictureRenderer::Impl {
     std::vector<PlacedCharacter> lastOverlay;
     std::vector<std::uint8_t> masked;
     std::vector<std::uint8_t> grid;
+    std::vector<int> changedGaps;
     std::vector<TerminalCell> cells;
     TerminalScreen screen;
     std::vector<std::uint8_t> image;
@@ -246,14 +247,20 @@ struct PictureRenderer::Impl {
         changed.clear();
     }
 
-    // Makes again the grid pixels that the changed source pixels reach.
+    // Makes again the grid pixels that the changed source pixels reach, and
+    // marks the blocks of the gaps between them that changed too.
     void refreshChangedPixels(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
+        changedGaps.clear();
         for (const int at : changed.changedPixels) {
             const auto x = static_cast<std::size_t>(at % resampling.sourceWidth);
             const auto y = static_cast<std::size_t>(at / resampling.sourceWidth);
             resampling.refresh(source, palette, target, resampling.firstColumn[x],
                                resampling.firstRow[y], resampling.lastColumn[x],
-                               resampling.lastRow[y]);
+                               resampling.lastRow[y], &changedGaps);
+        }
+        for (const int at : changedGaps) {
+            changed.mark(at / resampling.gridWidth / changed.blockHeight,
+                         at % resampling.gridWidth / changed.blockWidth);
         }
     }
 
