@@ -751,10 +751,38 @@ std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, 
     return raw;
 }
 
+// 64 x 24 cells of 10 x 20 pixels: the picture is 640 pixels across, twice
+// the screen, which kitty enlarges itself.
+TerminalCapabilities wholeScaleKittyTerminal() {
+    return pixelTerminal(PixelProtocol::kitty, 64, 24);
+}
+
+TEST(Kitty, AtAScaleNotWholeThePictureGoesAtItsSizeWithStarsOfOneSize) {
+    auto display = graphicsScreen();
+    Rig rig(pixelTerminal(PixelProtocol::kitty));  // 666 pixels across: a scale of 2.08
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    EXPECT_FALSE(l.stretchedByTerminal);
+    EXPECT_EQ(l.imageWidth, 666);
+    for (int x : {20, 21, 22, 23, 24, 25, 160, 318}) {
+        display->pixels.fill(0);
+        display->pixels[100 * 320 + x] = 15;
+        rig.model.images.clear();
+        rig.render(*display, true);
+        std::string keys;
+        const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
+        ASSERT_EQ(rgb.size(), static_cast<std::size_t>(l.imageWidth) * l.imageHeight * 3) << keys;
+        int lit = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) lit += rgb[i] == 255;
+        // The scales rounded, 2 across and 3 down (500 / 200), wherever it is.
+        EXPECT_EQ(l.imageHeight, 500);
+        EXPECT_EQ(lit, 2 * 3) << "a star at " << x;
+    }
+}
+
 TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
     auto display = graphicsScreen();
     display->pixels[10 * 320 + 20] = 15;
-    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    Rig rig(wholeScaleKittyTerminal());
     const std::string first = rig.render(*display);
     EXPECT_LT(first.size(), 4000u);  // compressed: far below 256 kB of raw RGB in base64
     std::string keys;
@@ -786,7 +814,7 @@ TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
 TEST(Kitty, ANewPaletteAloneRepaints) {
     auto display = graphicsScreen();
     display->pixels[10 * 320 + 20] = 15;
-    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    Rig rig(wholeScaleKittyTerminal());
     rig.render(*display);
     display->palette[15] = Rgb{63, 0, 0};
     rig.model.images.clear();
@@ -805,7 +833,7 @@ TEST(Kitty, LargePicturesGoOutInChunks) {
     std::minstd_rand random(7);
     for (std::size_t i = 0; i < 64000; ++i)
         display->pixels[i] = static_cast<std::uint8_t>(random());
-    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    Rig rig(wholeScaleKittyTerminal());
     rig.render(*display);
     ASSERT_GT(rig.model.images.size(), 1u);
     for (std::size_t k = 0; k < rig.model.images.size(); ++k) {

@@ -3,7 +3,8 @@
 # 80 x 25 cells of 6 x 13 pixels takes the 320-pixel screen 416 pixels wide.
 # Every star keeps its size as it moves (nearest neighbour makes a third of
 # them 2 pixels wide and the rest 1, by turns: they shimmer), and the
-# picture stays 4:3 and centred.
+# picture stays 4:3 and centred. Kitty, which would enlarge the picture
+# itself by nearest neighbour, gets it at its full size likewise.
 source "$(dirname "$0")/lib/x_terminal.bash"
 command -v xterm >/dev/null || { echo "xterm is not installed"; exit 77; }
 start_xvfb
@@ -38,4 +39,25 @@ right=$((WIDTH - 8 - left - w))
 
 xdotool key Escape
 wait_for_exit 30 || fail "starfield did not end after Esc"
+
+command -v kitty >/dev/null || exit 0
+rm -f "$WORK/typescript"
+start_terminal kitty env LIBGL_ALWAYS_SOFTWARE=1 kitty -o remember_window_size=no \
+    -o initial_window_width=86c -o initial_window_height=26c \
+    -e script -q -f -c "$STARFIELD -X" "$WORK/typescript"
+wait_for_output $'\e_Ga=T' 30 || fail "no kitty image"
+sleep 1
+odd_total=0
+blob_total=0
+for shot in 1 2 3 4 5; do
+    screenshot "$WORK/kitty-$shot.png"
+    eval "$(figures "$WORK/kitty-$shot.png")"
+    echo "kitty shot $shot: $blobs stars, width $blob_width, $odd_widths of another width"
+    ((blobs > 100)) || fail "kitty: too few stars on the screenshot: $blobs"
+    ((odd_total += odd_widths, blob_total += blobs))
+    sleep 0.2
+done
+((odd_total * 20 < blob_total)) || fail "kitty: $odd_total of $blob_total stars change their width"
+xdotool key Escape
+wait_for_exit 30 || fail "kitty: starfield did not end after Esc"
 exit 0
