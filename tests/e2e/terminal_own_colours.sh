@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Terminals in their own default colours, black on white: the title is
+# Terminals in their own default colours, black on white (and xterm -rv,
+# white on black): the title is
 # written in the terminal's own foreground, so it shows dark on white, and
 # with NO_COLOR the star picture too, where it is made of cells (a sixel
 # picture stays as it is), is dots of that foreground on the terminal's own
@@ -50,4 +51,17 @@ for entry in "${terminals[@]}"; do
     colours=$(grep -aoP '\e\[[0-9;]*m' "$WORK/typescript" | grep -cvxP '\e\[0?m')
     ((colours == 0)) || fail "$class: $colours colour escapes with NO_COLOR"
 done
+
+# A dark theme (xterm -rv, white on black): the title is light on black.
+rm -f "$WORK/typescript"
+start_terminal xterm xterm -rv -geometry 80x25 -e script -q -f -c "$STARFIELD" "$WORK/typescript"
+wait_for_output '<Esc> Quits.' || fail "xterm -rv: no title"
+sleep 0.5
+screenshot "$WORK/title-xterm-rv.png"
+eval "$(figures "$WORK/title-xterm-rv.png")"
+echo "xterm -rv title: background $background, $ink ink pixels of mean brightness $ink_mean"
+((background < 50)) || fail "xterm -rv: not white on black ($background)"
+((ink > 1000 && ink_mean > 200)) || fail "xterm -rv: the title is not light on black"
+xdotool key n
+wait_for_exit 10 || fail "xterm -rv: starfield did not end after n"
 exit 0
