@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Terminals in their own default colours, black on white (and xterm -rv,
-# white on black): the title is
-# written in the terminal's own foreground, so it shows dark on white, and
-# with NO_COLOR the star picture too, where it is made of cells (a sixel
+# white on black): the title is written in the terminal's own foreground,
+# so it shows dark on white (light on black), and with NO_COLOR the star picture too, where it is made of cells (a sixel
 # picture stays as it is), is dots of that foreground on the terminal's own
 # background, with no colour escape at all.
 source "$(dirname "$0")/lib/x_terminal.bash"
