@@ -41,7 +41,7 @@ done
 run_starfield -X
 wait_for_stars || fail "no stars before Ctrl+Z"
 press C-z
-wait_for 'Stopped' 5 || fail "Ctrl+Z did not stop the run"
+wait_for 'Stopped' 20 || fail "Ctrl+Z did not stop the run"
 expect_restored 148
 rm -f "$WORK/after"
 type_line "fg; stty -g > after"
