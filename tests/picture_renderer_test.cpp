@@ -130,22 +130,71 @@ TEST(Layout, NothingFitsInNothing) {
 // --- no lit pixel vanishes ------------------------------------------------
 
 TEST(Resampling, EverySourcePixelReachesTheGrid) {
-    for (int grid : {1, 7, 67, 133, 160, 199, 200, 201, 267, 320, 534, 1000}) {
+    for (int grid : {1, 7, 67, 133, 160, 199, 200, 201, 267, 320, 416, 534, 1000}) {
         Resampling r;
         r.prepare(320, 200, grid, grid);
         for (int x = 0; x < 320; ++x) {
             ASSERT_LE(r.firstColumn[x], r.lastColumn[x]) << grid << " " << x;
             ASSERT_GE(r.firstColumn[x], 0);
             ASSERT_LT(r.lastColumn[x], grid);
-            if (x > 0) {  // in order, every target covered once
+            if (x > 0 && grid <= 320) {  // in order, every target covered once
                 ASSERT_EQ(r.firstColumn[x],
-                          grid <= 320
-                              ? r.lastColumn[x - 1] + (r.firstColumn[x] != r.lastColumn[x - 1])
-                              : r.lastColumn[x - 1] + 1);
+                          r.lastColumn[x - 1] + (r.firstColumn[x] != r.lastColumn[x - 1]));
+            } else if (x > 0) {  // in order, neighbours meeting, sharing or with a gap between
+                ASSERT_GT(r.firstColumn[x], r.firstColumn[x - 1]);
+                ASSERT_GE(r.lastColumn[x - 1] + 1, r.firstColumn[x]) << grid << " " << x;
             }
         }
         EXPECT_EQ(r.firstColumn[0], 0);
         EXPECT_EQ(r.lastColumn[319], grid - 1);
+    }
+}
+
+// Enlarged by a scale that is not a whole number, a star keeps its size
+// wherever it is (nearest neighbour makes it 1 or 2 wide by turns: it
+// shimmers as it moves), and a row of lit pixels, a glyph's stroke, stays
+// unbroken.
+TEST(Resampling, AStarKeepsItsSizeAndAStrokeStaysWhole) {
+    auto display = graphicsScreen();
+    PaletteMap palette;
+    palette.update(display->palette, ColourDepth::direct);
+    for (auto [gridWidth, gridHeight] :
+         {std::pair{416, 312}, {400, 300}, {534, 400}, {480, 360}, {640, 480}, {960, 720}}) {
+        Resampling r;
+        r.prepare(320, 200, gridWidth, gridHeight);
+        std::vector<std::uint8_t> grid;
+        auto litCount = [&grid] {
+            int n = 0;
+            for (std::uint8_t p : grid) n += p != 0;
+            return n;
+        };
+        int size = -1;
+        for (int x = 0; x < 320; x += 3) {
+            for (int y : {0, 7, 100, 151, 199}) {
+                display->pixels.fill(0);
+                display->pixels[static_cast<std::size_t>(y) * 320 + x] = 15;
+                r.run(display->pixels.data(), palette, grid);
+                const int n = litCount();
+                if (size < 0) size = n;
+                ASSERT_EQ(n, size) << gridWidth << " x " << gridHeight << " at " << x << ", " << y;
+            }
+        }
+        // A stroke from column 40 to 79 on row 100 lights an unbroken run.
+        display->pixels.fill(0);
+        for (int x = 40; x < 80; ++x) display->pixels[100 * 320 + x] = 15;
+        for (int y = 60; y < 70; ++y) display->pixels[static_cast<std::size_t>(y) * 320 + 10] = 15;
+        r.run(display->pixels.data(), palette, grid);
+        const int row = r.firstRow[100] + (r.gapRow[static_cast<std::size_t>(r.firstRow[100])]);
+        for (int gx = r.firstColumn[40] + 1; gx < r.lastColumn[79]; ++gx) {
+            ASSERT_EQ(grid[static_cast<std::size_t>(row) * gridWidth + gx], 15)
+                << gridWidth << " at " << gx;
+        }
+        const int column =
+            r.firstColumn[10] + r.gapColumn[static_cast<std::size_t>(r.firstColumn[10])];
+        for (int gy = r.firstRow[60] + 1; gy < r.lastRow[69]; ++gy) {
+            ASSERT_EQ(grid[static_cast<std::size_t>(gy) * gridWidth + column], 15)
+                << gridHeight << " at " << gy;
+        }
     }
 }
 
@@ -323,6 +372,38 @@ TEST(Colours, TwoColoursInACellKeepTheBrightestLit) {
     EXPECT_EQ(cell.background, "2;0;0;0");
 }
 
+TEST(Colours, WithoutColoursEveryLitPixelIsAGlyphInTheTerminalsOwnColours) {
+    auto display = graphicsScreen();
+    display->pixels[10 * 320 + 10] = 8;  // the far stars' dark grey shows too
+    display->pixels[100 * 320 + 160] = 15;
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) display->pixels[(180 + y) * 320 + 200 + x] = 7;
+    }
+    for (CellMode mode : {CellMode::blocks, CellMode::halfBlocks, CellMode::braille}) {
+        Rig rig(terminalOf(80, 25, ColourDepth::none, mode));
+        const std::string out = rig.render(*display);
+        // Every SGR is the one reset to the terminal's own colours.
+        for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+             at = out.find("\x1b[", at + 1)) {
+            const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+            if (end != std::string::npos && out[end] == 'm') {
+                EXPECT_EQ(out.substr(at, end + 1 - at), "\x1b[0m") << static_cast<int>(mode);
+            }
+        }
+        const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+        auto glyphAt = [&](int x, int y) {
+            return rig.model.at(l.top + y * l.rows / 200, l.left + x * l.columns / 320).glyph;
+        };
+        EXPECT_NE(glyphAt(10, 10), ' ') << static_cast<int>(mode);
+        EXPECT_NE(glyphAt(160, 100), ' ') << static_cast<int>(mode);
+        EXPECT_NE(glyphAt(203, 183), ' ') << static_cast<int>(mode);  // a filled cell
+        EXPECT_EQ(glyphAt(100, 50), ' ') << static_cast<int>(mode);
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) EXPECT_EQ(rig.model.at(r, c).foreground, "");
+        }
+    }
+}
+
 // --- text on the graphics screen -----------------------------------------
 
 void writeSpeedLine(DisplayState& display, std::int16_t value) {
@@ -383,12 +464,28 @@ TEST(SpeedLine, StarsWearTheTextAwayGlyphByGlyph) {
     rig.render(*display);
     EXPECT_NE(rig.model.rowText(row).find("Speed : 10"), std::string::npos);
     EXPECT_TRUE(glyphStillShown(*display, 22, 1));
-    // Worn down to half its pixels, it is no longer shown, and the rest stays in place.
-    for (int i = 0; i < 8; ++i) display->pixels[glyphPixel(1, 0)] = 0;
+    // A star's trail through the middle of the "e" (cell 2), its widest
+    // row: only those pixels go dark, and it still reads as an "e".
+    for (int x = 16; x < 24; ++x) display->pixels[180 * 320 + x] = 0;
+    rig.render(*display);
+    EXPECT_TRUE(glyphStillShown(*display, 22, 2));
+    EXPECT_NE(rig.model.rowText(row).find("Speed : 10"), std::string::npos)
+        << rig.model.rowText(row);
+    // Worn down past half its pixels (13 of 24), the "p" is no longer
+    // shown, and the rest stays in place.
+    for (int i = 0; i < 12; ++i) display->pixels[glyphPixel(1, 0)] = 0;
     rig.render(*display);
     EXPECT_FALSE(glyphStillShown(*display, 22, 1));
     EXPECT_NE(rig.model.rowText(row).find("S eed : 10"), std::string::npos)
         << rig.model.rowText(row);
+    // The first letter worn away likewise: the rest keeps its place and
+    // the letter's remains show as nothing, not as a blob beside the text.
+    for (int i = 0; i < 12; ++i) display->pixels[glyphPixel(0, 0)] = 0;
+    rig.render(*display);
+    EXPECT_FALSE(glyphStillShown(*display, 22, 0));
+    const std::string text = rig.model.rowText(row);
+    EXPECT_EQ(text.find("  eed : 10"), static_cast<std::size_t>(l.left)) << text;
+    EXPECT_EQ(rig.model.at(row, l.left - 1).glyph, ' ') << text;
 }
 
 TEST(SpeedLine, FineCellsShowTheGlyphPixelsInstead) {
@@ -488,7 +585,9 @@ INSTANTIATE_TEST_SUITE_P(
         std::tuple{CellMode::halfBlocks, 700, 200},  // glyph pixels, no overlay
         // Portrait: the picture takes every column, the last one too.
         std::tuple{CellMode::automatic, 40, 60}, std::tuple{CellMode::quadrants, 61, 100},
-
+        std::tuple{CellMode::quadrants, 250, 75},  // gap columns between spans
+        std::tuple{CellMode::braille, 200, 60},    // gap rows
+        std::tuple{CellMode::braille, 250, 75},
         // Tiny: a grid pixel covers much of the screen, made again
         // pixel by pixel or in one pass.
         std::tuple{CellMode::braille, 1, 1}, std::tuple{CellMode::braille, 2, 1},
@@ -656,10 +755,38 @@ std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, 
     return raw;
 }
 
+// 64 x 24 cells of 10 x 20 pixels: the picture is 640 pixels across, twice
+// the screen, which kitty enlarges itself.
+TerminalCapabilities wholeScaleKittyTerminal() {
+    return pixelTerminal(PixelProtocol::kitty, 64, 24);
+}
+
+TEST(Kitty, AtAScaleNotWholeThePictureGoesAtItsSizeWithStarsOfOneSize) {
+    auto display = graphicsScreen();
+    Rig rig(pixelTerminal(PixelProtocol::kitty));  // 666 pixels across: a scale of 2.08
+    const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
+    EXPECT_FALSE(l.stretchedByTerminal);
+    EXPECT_EQ(l.imageWidth, 666);
+    for (int x : {20, 21, 22, 23, 24, 25, 160, 318}) {
+        display->pixels.fill(0);
+        display->pixels[100 * 320 + x] = 15;
+        rig.model.images.clear();
+        rig.render(*display, true);
+        std::string keys;
+        const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
+        ASSERT_EQ(rgb.size(), static_cast<std::size_t>(l.imageWidth) * l.imageHeight * 3) << keys;
+        int lit = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) lit += rgb[i] == 255;
+        // The scales rounded, 2 across and 3 down (500 / 200), wherever it is.
+        EXPECT_EQ(l.imageHeight, 500);
+        EXPECT_EQ(lit, 2 * 3) << "a star at " << x;
+    }
+}
+
 TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
     auto display = graphicsScreen();
     display->pixels[10 * 320 + 20] = 15;
-    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    Rig rig(wholeScaleKittyTerminal());
     const std::string first = rig.render(*display);
     EXPECT_LT(first.size(), 4000u);  // compressed: far below 256 kB of raw RGB in base64
     std::string keys;
@@ -691,7 +818,7 @@ TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
 TEST(Kitty, ANewPaletteAloneRepaints) {
     auto display = graphicsScreen();
     display->pixels[10 * 320 + 20] = 15;
-    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    Rig rig(wholeScaleKittyTerminal());
     rig.render(*display);
     display->palette[15] = Rgb{63, 0, 0};
     rig.model.images.clear();
@@ -710,7 +837,7 @@ TEST(Kitty, LargePicturesGoOutInChunks) {
     std::minstd_rand random(7);
     for (std::size_t i = 0; i < 64000; ++i)
         display->pixels[i] = static_cast<std::uint8_t>(random());
-    Rig rig(pixelTerminal(PixelProtocol::kitty));
+    Rig rig(wholeScaleKittyTerminal());
     rig.render(*display);
     ASSERT_GT(rig.model.images.size(), 1u);
     for (std::size_t k = 0; k < rig.model.images.size(); ++k) {

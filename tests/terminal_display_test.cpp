@@ -200,6 +200,10 @@ TEST(TerminalProbe, ColoursAndUnicodeFromTheEnvironment) {
     for (const Case& c : cases) {
         EXPECT_EQ(decideCapabilities({}, c.env, {}).colours, c.expected) << c.env.term;
     }
+    // NO_COLOR: no colour at all, whatever the terminal could show.
+    TerminalEnvironment plain = environment("xterm-kitty", "truecolor");
+    plain.noColour = true;
+    EXPECT_EQ(decideCapabilities({}, plain, {}).colours, ColourDepth::none);
     TerminalEnvironment latin = environment("xterm");
     latin.locale = "de_DE.ISO-8859-1";
     EXPECT_FALSE(decideCapabilities({}, latin, {}).unicode);
@@ -254,7 +258,9 @@ TEST(TerminalProbe, QueriesEndWithThePrimaryAttributes) {
 // --- text mode ----------------------------------------------------------
 
 TEST(TerminalText, AttributesAsTerminalColours) {
-    EXPECT_EQ(attributeSgr(0x07), "\x1b[0;37m");
+    EXPECT_EQ(attributeSgr(0x07), "\x1b[0m");  // the terminal's own colours, light or dark
+    EXPECT_EQ(attributeSgr(0x70), "\x1b[0;30;47m");
+    EXPECT_EQ(attributeSgr(0x87), "\x1b[0;37;5m");
     EXPECT_EQ(attributeSgr(0x0F), "\x1b[0;97m");
     EXPECT_EQ(attributeSgr(0x01), "\x1b[0;34m");  // the adapter's blue is the terminal's 4
     EXPECT_EQ(attributeSgr(0x1E), "\x1b[0;93;44m");
@@ -266,12 +272,23 @@ TEST(TerminalText, LineEndsAndTheAttributeOnlyWhenItChanges) {
     int last = -1;
     appendTextWrite(out, {false, "abc", true, 0x07}, last, true);
     appendTextWrite(out, {true, "de", false, 0x07}, last, true);
-    EXPECT_EQ(out, "\x1b[0;37mabc\r\n\r\nde");
+    EXPECT_EQ(out, "\x1b[0mabc\r\n\r\nde");
     EXPECT_EQ(last, 0x07);
     out.clear();
     appendTextWrite(out, {false, "", true, 0x0F}, last, true);  // a bare line end
     EXPECT_EQ(out, "\r\n");
     EXPECT_EQ(last, 0x07);
+    appendTextWrite(out, {false, "f", false, 0x0F}, last, true);
+    EXPECT_EQ(out, "\r\n\x1b[0;97mf");
+}
+
+TEST(TerminalText, WithoutColoursNoEscapeAtAll) {
+    std::string out;
+    int last = -1;
+    for (std::uint8_t attribute : {0x07, 0x0F, 0x1E, 0x8C}) {
+        appendTextWrite(out, {false, "ab", true, attribute}, last, true, false);
+    }
+    EXPECT_EQ(out, "ab\r\nab\r\nab\r\nab\r\n");
 }
 
 TEST(TerminalText, CodePage437InUtf8OrAsBlanksForControls) {

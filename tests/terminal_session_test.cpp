@@ -67,7 +67,8 @@ TEST_F(TerminalSessionTest, GraphicsOnTheAlternateScreenAndEverythingUndoneInRev
     const std::string in = sent();
     termios raw{};
     ASSERT_EQ(tcgetattr(slave_, &raw), 0);
-    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl+C, Ctrl+Z and Ctrl+\\ act as in every program";
     EXPECT_LT(at(in, "\x1b[?1036h"), at(in, "\x1b[?25l"));
     EXPECT_LT(at(in, "\x1b[?25l"), at(in, "\x1b[c"));
     answer("\x1b[?62;22c");
@@ -83,9 +84,14 @@ TEST_F(TerminalSessionTest, GraphicsOnTheAlternateScreenAndEverythingUndoneInRev
     switchMode(state, *state.startMode);
     display_->finish(state, DisplayFinish{true, false});
     const std::string out = sent();
-    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "the user's screen was cleared";
     const std::size_t cancel = at(out, "\x18");
     const std::size_t main = at(out, "\x1b[?1049l");
+    // The alternate screen is cleared before it is left, in the terminal's
+    // own colours and with the cursor at the top, where a terminal without
+    // one shows the clear screen; the user's own screen is never cleared.
+    const std::size_t clear = at(out, "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l");
+    EXPECT_LT(cancel, clear);
+    EXPECT_EQ(out.find("\x1b[2J", main), std::string::npos) << "the user's screen was cleared";
     const std::size_t cursor = at(out, "\x1b[0m\x1b[?25h");
     const std::size_t meta = at(out, "\x1b[?1036r");
     EXPECT_LT(cancel, main);
@@ -103,7 +109,7 @@ TEST_F(TerminalSessionTest, TextModeIsWrittenAtTheCursorAndTheReportStaysOnTheMa
     answer("\x1b[?62c");
     sent();
     display_->textWritten(state, {false, "Tolvek", true, 0x07});
-    EXPECT_EQ(sent(), "\x1b[0;37mTolvek\r\n");
+    EXPECT_EQ(sent(), "\x1b[0mTolvek\r\n");  // light grey on black: the terminal's own colours
 
     switchMode(state, kMode13);
     display_->modeChanged(state);
@@ -114,6 +120,18 @@ TEST_F(TerminalSessionTest, TextModeIsWrittenAtTheCursorAndTheReportStaysOnTheMa
     EXPECT_LT(at(report, "\x1b[?1049l"), at(report, "Illegal function call"));
     display_->finish(state, DisplayFinish{true, false});
     EXPECT_EQ(sent().find("\x1b[?1049l"), std::string::npos) << "left the main screen twice";
+}
+
+TEST_F(TerminalSessionTest, KeysTypedBeforeTheStartAreDropped) {
+    answer("\r\ry");  // Return while the program was built, say
+    display_->start(state, DisplayStart{true});
+    answer("\x1b[?62cz");
+    sent();
+    auto k = display_->takeKeystroke(50'000'000);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->character, 'z');
+    EXPECT_FALSE(display_->takeKeystroke(0));
+    display_->finish(state, DisplayFinish{false, false});
 }
 
 TEST_F(TerminalSessionTest, KeysOneAPollInTheOrderTyped) {

@@ -16,6 +16,13 @@ man_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$manual" | grep -E '^\.B' |
   fail "--help and the manual differ: $(diff <(echo "$help_options") <(echo "$man_options") | tr '\n' ' ')"
 grep -q '^\.SH EXIT STATUS' "$manual" || fail "manual has no EXIT STATUS"
 
+# Every environment variable the program reads is in the manual's ENVIRONMENT.
+environment=$(sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p' "$manual")
+[[ -n $environment ]] || fail "manual has no ENVIRONMENT"
+for name in $(grep -rhoE '(getenv|variable|set)\("[A-Z_]+"\)' "$here/src" | grep -oE '[A-Z_]{2,}' | sort -u); do
+  grep -qw -- "$name" <<<"$environment" || fail "manual's ENVIRONMENT does not name $name"
+done
+
 # The version in the manual is the program's.
 version=$("$bin" --version | awk '{print $2}')
 grep -q "starfield $version" "$manual" || fail "manual's version is not $version"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The title screen in a terminal: written after the prompt, "n" leaves with
-# the terminal as found, and any other key starts the star field.
+# the terminal as found, and a key typed while it shows, never one typed
+# before the start, starts the star field.
 source "$(dirname "$0")/lib/tmux_pane.bash"
 
 start_pane 80 25
@@ -25,12 +26,17 @@ expect_restored 0
 pane | grep -qF "Tolvek's Starfield (Oh joy!)" || fail "title gone after n"
 wait_for_prompt || fail "no prompt after n"
 
-# Ctrl+C is a key like any other on the title screen: it starts the field.
+# Keys typed before the start (Return while the program was built, say)
+# do not skip the title.
 type_line clear
 wait_for_prompt || fail "no prompt after clear"
-run_starfield
-wait_for '<Esc> Quits.' || fail "no title the second time"
-press C-c
-wait_for_stars || fail "Ctrl+C did not start the star field"
-press Escape
-expect_restored 0
+rm -f "$WORK/after"
+type_line "sleep 1; $STARFIELD; stty -g > after"
+sleep 0.3
+press Enter Enter y
+wait_for '<Esc> Quits.' || fail "no title after keys typed ahead"
+sleep 1
+pane | grep -qF '<Esc> Quits.' || fail "keys typed before the start skipped the title"
+[[ $(tm display -p -t t '#{alternate_on}') == 0 ]] || fail "keys typed before the start started the field"
+press n
+wait_for_file "$WORK/after" 10 || fail "starfield did not end after n"

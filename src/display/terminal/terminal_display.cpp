@@ -20,10 +20,12 @@ namespace {
 
 
 termios rawSettings(termios t) {
-    // Keys as they come, unechoed, Ctrl+C and Ctrl+Z as keys; output as it was.
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF);
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    // Keys as they come, unechoed; output as it was. The terminal's signal
+    // keys (Ctrl+C, Ctrl+Z, Ctrl+\) act as for every program.
+    t.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    t.c_lflag |= ISIG;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     return t;
@@ -162,6 +164,9 @@ void TerminalDisplay::start(const DisplayState& display, const DisplayStart&) {
     openOutput();
     const int tty = lineSettingsFd(fds_);
     if (tty >= 0 && tcgetattr(tty, &found_) == 0) {
+        // What was typed before the start (Return while the program was
+        // built, say) is not meant for it.
+        if (fds_.input >= 0) tcflush(fds_.input, TCIFLUSH);
         raw_ = rawSettings(found_);
         lineSettings_ = changes_.makeLineSettings(*this, tty, found_, raw_);
     }
@@ -344,8 +349,15 @@ void TerminalDisplay::modeChanged(const DisplayState& display) {
     if (keysOnly_) return;
     if (display.mode->graphics) {
         if (!graphicsShown_) {
-            alternateScreen_ =
-                changes_.make(*this, std::string(kAlternateScreen), std::string(kMainScreen));
+            // The alternate screen is cleared before it is left: where it did
+            // not take effect (GNU screen as it comes, the Linux console) the
+            // user's own screen is left clean, with the cursor at its top, as
+            // a return to text mode leaves it.
+            std::string back(kResetColours);
+            back += kCursorHome;
+            back += kEraseScreen;
+            back += kMainScreen;
+            alternateScreen_ = changes_.make(*this, std::string(kAlternateScreen), back);
             graphicsShown_ = true;
             publishRestore();
             if (queried_ && !answersComplete_) waitForReplies(queriedAtNs_ + kReplyWaitNs);
@@ -364,7 +376,8 @@ void TerminalDisplay::modeChanged(const DisplayState& display) {
 void TerminalDisplay::textWritten(const DisplayState&, const TextWrite& write) {
     if (keysOnly_) return;
     out_.clear();
-    appendTextWrite(out_, write, lastAttribute_, capabilities_.unicode);
+    appendTextWrite(out_, write, lastAttribute_, capabilities_.unicode,
+                    capabilities_.colours != ColourDepth::none);
     send(out_);
     serveSignals();
 }

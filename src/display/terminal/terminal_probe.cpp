@@ -164,6 +164,7 @@ TerminalEnvironment TerminalEnvironment::fromProcess() {
     e.kittyWindow = std::getenv("KITTY_WINDOW_ID") != nullptr;
     e.vte = std::getenv("VTE_VERSION") != nullptr;
     e.tmux = std::getenv("TMUX") != nullptr;
+    e.noColour = !variable("NO_COLOR").empty();
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         e.locale = variable(name);
         if (!e.locale.empty()) break;
@@ -220,7 +221,7 @@ TerminalCapabilities decideCapabilities(const TerminalReplies& replies,
     TerminalCapabilities t;
     t.columns = size.columns > 0 ? size.columns : 80;
     t.rows = size.rows > 0 ? size.rows : 24;
-    t.colours = coloursFromEnvironment(environment);
+    t.colours = environment.noColour ? ColourDepth::none : coloursFromEnvironment(environment);
     t.unicode = unicodeLocale(environment);
     // Cell size: the driver's pixel size, else the terminal's answers.
     if (size.widthPx > 0 && size.heightPx > 0) {

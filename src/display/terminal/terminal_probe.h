@@ -20,6 +20,7 @@ struct TerminalEnvironment {
     bool kittyWindow = false;  // KITTY_WINDOW_ID is set
     bool vte = false;          // VTE_VERSION is set
     bool tmux = false;         // TMUX is set
+    bool noColour = false;     // NO_COLOR is set and not empty
     std::string locale;        // LC_ALL, else LC_CTYPE, else LANG
 
     static TerminalEnvironment fromProcess();

@@ -15,6 +15,9 @@ constexpr int kAnsiOfAdapter[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 }  // namespace
 
 std::string attributeSgr(std::uint8_t attribute) {
+    // The adapter's normal text, light grey on black, is the terminal's own
+    // text: its own colours, light theme or dark.
+    if (attribute == 0x07) return "\x1b[0m";
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
     std::string sgr(kResetColoursThen);
@@ -29,9 +32,10 @@ std::string attributeSgr(std::uint8_t attribute) {
     return sgr;
 }
 
-void appendTextWrite(std::string& out, const TextWrite& write, int& lastAttribute, bool unicode) {
+void appendTextWrite(std::string& out, const TextWrite& write, int& lastAttribute, bool unicode,
+                     bool colours) {
     if (write.lineEndBefore) out += kNewLine;
-    if (!write.text.empty() && lastAttribute != write.attribute) {
+    if (colours && !write.text.empty() && lastAttribute != write.attribute) {
         out += attributeSgr(write.attribute);
         lastAttribute = write.attribute;
     }

@@ -130,6 +130,12 @@ void appendColours(std::string& out, const TerminalCell& cell, ColourDepth depth
     const bool foreground = cell.foreground != kNoColour && cell.foreground != s.foreground;
     const bool background = cell.background != s.background;
     if (!foreground && !background) return;
+    if (depth == ColourDepth::none) {
+        // Everything in the terminal's own colours: nothing to send.
+        if (foreground) s.foreground = cell.foreground;
+        s.background = cell.background;
+        return;
+    }
     out += kControlSequence;
     if (foreground) {
         appendColourParameters(out, cell.foreground, depth, false);
@@ -209,6 +215,16 @@ TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayou
     unsigned pattern = 0;
     for (int i = 0; i < n; ++i) {
         if (palette.colour[sub[static_cast<std::size_t>(i)]] != back) pattern |= 1u << i;
+    }
+    if (palette.monochrome) {
+        // No colours: a lit cell is a glyph in the terminal's own foreground.
+        const std::uint32_t whole = layout.cellMode == CellMode::blocks    ? '#'
+                                    : layout.cellMode == CellMode::braille ? 0x28FF
+                                                                           : 0x2588;
+        if (back != 0) return {whole, 1, 0};
+        if (pattern == 0) return {0x20, kNoColour, 0};
+        if (layout.cellMode == CellMode::blocks || pattern == full) return {whole, 1, 0};
+        return {cellGlyph(layout.cellMode, pattern), 1, 0};
     }
     if (pattern == 0 || front == back) return {0x20, kNoColour, back};
     if (layout.cellMode == CellMode::blocks || pattern == full) return {0x20, kNoColour, front};

@@ -32,15 +32,21 @@ void ChangedBlocks::prepare(const Resampling& r, int bw, int bh) {
     sourceHeight_ = r.sourceHeight;
     columnFirst_.resize(r.firstColumn.size());
     columnLast_.resize(r.firstColumn.size());
+    // A source pixel's own target pixels, without the gaps beside them: a
+    // gap that changes is marked where the resampling finds it changed.
+    auto own = [](const std::vector<std::uint8_t>& gap, int first, int last, bool fromFirst) {
+        return fromFirst ? first + (first < last && gap[static_cast<std::size_t>(first)])
+                         : last - (first < last && gap[static_cast<std::size_t>(last)]);
+    };
     for (std::size_t x = 0; x < r.firstColumn.size(); ++x) {
-        columnFirst_[x] = r.firstColumn[x] / bw;
-        columnLast_[x] = r.lastColumn[x] / bw;
+        columnFirst_[x] = own(r.gapColumn, r.firstColumn[x], r.lastColumn[x], true) / bw;
+        columnLast_[x] = own(r.gapColumn, r.firstColumn[x], r.lastColumn[x], false) / bw;
     }
     rowFirst_.resize(r.firstRow.size());
     rowLast_.resize(r.firstRow.size());
     for (std::size_t y = 0; y < r.firstRow.size(); ++y) {
-        rowFirst_[y] = r.firstRow[y] / bh;
-        rowLast_[y] = r.lastRow[y] / bh;
+        rowFirst_[y] = own(r.gapRow, r.firstRow[y], r.lastRow[y], true) / bh;
+        rowLast_[y] = own(r.gapRow, r.firstRow[y], r.lastRow[y], false) / bh;
     }
     marked.assign(static_cast<std::size_t>(columns) * rows, 0);
     first.assign(static_cast<std::size_t>(rows), 0);

@@ -65,9 +65,15 @@ PictureLayout layOutPicture(const TerminalCapabilities& terminal, int sourceWidt
     const double width = std::min(terminal.columns * cw, usableRows * ch * shape);
     const double height = width / shape;
 
-    // Large enough for every pixel: kitty enlarges the screen-sized image itself.
-    const bool stretch =
-        layout.surface == Surface::kitty && width >= sourceWidth && height >= sourceHeight;
+    // Large enough for every pixel, and by a whole number across: kitty
+    // enlarges the screen-sized image itself. Its nearest neighbour at any
+    // other scale makes a moving star change its width; there the picture
+    // is sent at its full size, resampled so that every star keeps its size.
+    const int stretchedColumns =
+        std::clamp(static_cast<int>(std::lround(width / cw)), 1, terminal.columns);
+    const bool stretch = layout.surface == Surface::kitty && width >= sourceWidth &&
+                         height >= sourceHeight &&
+                         stretchedColumns * layout.cellWidthPx % sourceWidth == 0;
     if (layout.surface == Surface::cells || stretch) {
         layout.columns = std::clamp(static_cast<int>(std::lround(width / cw)), 1, terminal.columns);
         layout.rows = std::clamp(static_cast<int>(std::lround(height / ch)), 1, usableRows);

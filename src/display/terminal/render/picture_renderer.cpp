@@ -45,6 +45,7 @@ struct PictureRenderer::Impl {
     std::vector<PlacedCharacter> lastOverlay;
     std::vector<std::uint8_t> masked;
     std::vector<std::uint8_t> grid;
+    std::vector<int> changedGaps;
     std::vector<TerminalCell> cells;
     TerminalScreen screen;
     std::vector<std::uint8_t> image;
@@ -78,10 +79,14 @@ struct PictureRenderer::Impl {
         // Black around the picture, as on the adapter's screen.
         screen = TerminalScreen{};
         screen.cells.assign(static_cast<std::size_t>(layout.columns) * layout.rows, TerminalCell{});
-        out += kResetColoursThen;
         const TerminalColour black = palette.colour[0];
-        appendColourParameters(out, black, terminal.colours, true);
-        out += 'm';
+        if (terminal.colours == ColourDepth::none) {
+            out += kResetColours;  // the terminal's own background
+        } else {
+            out += kResetColoursThen;
+            appendColourParameters(out, black, terminal.colours, true);
+            out += 'm';
+        }
         out += kEraseScreen;
         screen.background = black;
         imageShown = false;
@@ -244,10 +249,37 @@ struct PictureRenderer::Impl {
         changed.clear();
     }
 
-    // Makes again the grid pixels that the changed source pixels reach, each
-    // once: where a grid pixel covers many source pixels (a small terminal)
-    // many changes reach the same one, and making it again costs all of them.
+    // Makes again the grid pixels that the changed source pixels reach.
     void refreshChangedPixels(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
+        changedGaps.clear();
+        if (resampling.gridWidth > resampling.sourceWidth ||
+            resampling.gridHeight > resampling.sourceHeight) {
+            refreshEnlarged(source, target);
+        } else {
+            refreshReduced(source, target);
+        }
+    }
+
+    // A finer grid: each changed pixel's own target rectangle, and the blocks
+    // of the gaps between spans that changed too.
+    void refreshEnlarged(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
+        for (const int at : changed.changedPixels) {
+            const auto x = static_cast<std::size_t>(at % resampling.sourceWidth);
+            const auto y = static_cast<std::size_t>(at / resampling.sourceWidth);
+            resampling.refresh(source, palette, target, resampling.firstColumn[x],
+                               resampling.firstRow[y], resampling.lastColumn[x],
+                               resampling.lastRow[y], &changedGaps);
+        }
+        for (const int at : changedGaps) {
+            changed.mark(at / resampling.gridWidth / changed.blockHeight,
+                         at % resampling.gridWidth / changed.blockWidth);
+        }
+    }
+
+    // A grid no finer than the screen (no gaps): each grid pixel that the
+    // changed pixels reach is made once, since where a grid pixel covers many
+    // source pixels (a small terminal) many changes reach the same one.
+    void refreshReduced(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
         gridDirty.resize(static_cast<std::size_t>(resampling.gridWidth) * resampling.gridHeight);
         dirtyGrid.clear();
         for (const int at : changed.changedPixels) {

@@ -7,25 +7,51 @@ namespace starfield {
 
 namespace {
 
-void spans(int source, int grid, std::vector<int>& first, std::vector<int>& last) {
+// Each source cell's span of target cells. Shrinking, every source cell
+// goes into the one target cell that holds its left edge. Enlarging, every
+// source cell takes the same number of target cells, the scale rounded, the
+// spans spread evenly from the first target cell to the last: a star keeps
+// its size wherever it moves, where nearest neighbour at a scale such as 1.3
+// makes it 1 or 2 wide by turns. The single target cells that this leaves
+// between two spans are gaps, made from both neighbours; a span also
+// reaches the gaps beside it.
+void spans(int source, int grid, std::vector<int>& first, std::vector<int>& last,
+           std::vector<std::uint8_t>& gap) {
     first.resize(static_cast<std::size_t>(source));
     last.resize(static_cast<std::size_t>(source));
-    for (int s = 0; s < source; ++s) {
-        const long long lo = static_cast<long long>(s) * grid;
-        const long long hi = static_cast<long long>(s + 1) * grid;
-        if (grid <= source) {
+    gap.assign(static_cast<std::size_t>(grid), 0);
+    if (grid <= source) {
+        for (int s = 0; s < source; ++s) {
             first[static_cast<std::size_t>(s)] = last[static_cast<std::size_t>(s)] =
-                static_cast<int>(lo / source);
-        } else {
-            // The target cells whose left edges fall inside this source cell.
-            first[static_cast<std::size_t>(s)] = static_cast<int>((lo + source - 1) / source);
-            last[static_cast<std::size_t>(s)] = static_cast<int>((hi + source - 1) / source) - 1;
+                static_cast<int>(static_cast<long long>(s) * grid / source);
         }
+        return;
+    }
+    const int width = std::max(1, static_cast<int>((2LL * grid + source) / (2LL * source)));
+    std::vector<std::uint8_t> covered(static_cast<std::size_t>(grid), 0);
+    for (int s = 0; s < source; ++s) {
+        // Spread evenly from the first target cell to the last.
+        const int lo =
+            source == 1
+                ? 0
+                : static_cast<int>(static_cast<long long>(s) * (grid - width) / (source - 1));
+        const int hi = std::min(grid - 1, lo + width - 1);
+        first[static_cast<std::size_t>(s)] = lo;
+        last[static_cast<std::size_t>(s)] = hi;
+        std::fill(covered.begin() + lo, covered.begin() + hi + 1, 1);
+    }
+    for (int g = 0; g < grid; ++g)
+        gap[static_cast<std::size_t>(g)] = !covered[static_cast<std::size_t>(g)];
+    for (int s = 0; s < source; ++s) {
+        int& lo = first[static_cast<std::size_t>(s)];
+        int& hi = last[static_cast<std::size_t>(s)];
+        if (lo > 0 && gap[static_cast<std::size_t>(lo - 1)]) --lo;
+        if (hi + 1 < grid && gap[static_cast<std::size_t>(hi + 1)]) ++hi;
     }
 }
 
 // The source cells that reach each target cell: a contiguous run, as the
-// spans go in order.
+// spans go in order. A gap is reached by the two cells beside it.
 void inverse(int grid, const std::vector<int>& first, const std::vector<int>& last,
              std::vector<int>& sourceFirst, std::vector<int>& sourceLast) {
     sourceFirst.assign(static_cast<std::size_t>(grid), -1);
@@ -40,6 +66,10 @@ void inverse(int grid, const std::vector<int>& first, const std::vector<int>& la
     }
 }
 
+std::uint8_t dimmer(const PaletteMap& palette, std::uint8_t a, std::uint8_t b) {
+    return palette.key[a] < palette.key[b] ? a : b;
+}
+
 }  // namespace
 
 void Resampling::prepare(int sw, int sh, int gw, int gh) {
@@ -47,8 +77,8 @@ void Resampling::prepare(int sw, int sh, int gw, int gh) {
     sourceHeight = sh;
     gridWidth = gw;
     gridHeight = gh;
-    spans(sw, gw, firstColumn, lastColumn);
-    spans(sh, gh, firstRow, lastRow);
+    spans(sw, gw, firstColumn, lastColumn, gapColumn);
+    spans(sh, gh, firstRow, lastRow, gapRow);
     inverse(gw, firstColumn, lastColumn, firstSourceColumn, lastSourceColumn);
     inverse(gh, firstRow, lastRow, firstSourceRow, lastSourceRow);
 }
@@ -89,17 +119,54 @@ void Resampling::run(const std::uint8_t* source, const PaletteMap& palette,
             ++x;
         }
     }
+    fillGaps(palette, grid, 0, 0, gridWidth - 1, gridHeight - 1);
+}
+
+bool Resampling::fillGaps(const PaletteMap& palette, std::vector<std::uint8_t>& grid, int left,
+                          int top, int right, int bottom, std::vector<int>* changedGaps) const {
+    // A gap shows a pixel only where both neighbours do, in the dimmer colour:
+    // it joins a glyph's strokes but never widens a star. Columns first, on
+    // the rows that are no gap; then the gap rows whole.
+    bool changed = false;
+    auto set = [&](std::uint8_t& cell, std::uint8_t value) {
+        if (cell == value) return;
+        changed = true;
+        cell = value;
+        if (changedGaps) changedGaps->push_back(static_cast<int>(&cell - grid.data()));
+    };
+    for (int gy = top; gy <= bottom; ++gy) {
+        if (gapRow[static_cast<std::size_t>(gy)]) continue;
+        std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
+        for (int gx = left; gx <= right; ++gx) {
+            if (!gapColumn[static_cast<std::size_t>(gx)]) continue;
+            set(out[gx],
+                gx + 1 < gridWidth ? dimmer(palette, out[gx - 1], out[gx + 1]) : palette.darkest);
+        }
+    }
+    for (int gy = top; gy <= bottom; ++gy) {
+        if (!gapRow[static_cast<std::size_t>(gy)]) continue;
+        std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
+        const std::uint8_t* above = out - gridWidth;
+        const std::uint8_t* below = out + gridWidth;
+        for (int gx = left; gx <= right; ++gx) {
+            set(out[gx],
+                gy + 1 < gridHeight ? dimmer(palette, above[gx], below[gx]) : palette.darkest);
+        }
+    }
+    return changed;
 }
 
 bool Resampling::refresh(const std::uint8_t* source, const PaletteMap& palette,
-                         std::vector<std::uint8_t>& grid, int left, int top, int right,
-                         int bottom) const {
+                         std::vector<std::uint8_t>& grid, int left, int top, int right, int bottom,
+                         std::vector<int>* changedGaps) const {
     bool changed = false;
     for (int gy = top; gy <= bottom; ++gy) {
+        if (gapRow[static_cast<std::size_t>(gy)]) continue;
         const int y0 = firstSourceRow[static_cast<std::size_t>(gy)];
         const int y1 = lastSourceRow[static_cast<std::size_t>(gy)];
         std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
         for (int gx = left; gx <= right; ++gx) {
+            if (gapColumn[static_cast<std::size_t>(gx)]) continue;
             const int x0 = firstSourceColumn[static_cast<std::size_t>(gx)];
             const int x1 = lastSourceColumn[static_cast<std::size_t>(gx)];
             std::uint8_t best = palette.darkest;
@@ -117,7 +184,7 @@ bool Resampling::refresh(const std::uint8_t* source, const PaletteMap& palette,
             out[gx] = best;
         }
     }
-    return changed;
+    return fillGaps(palette, grid, left, top, right, bottom, changedGaps) || changed;
 }
 
 }  // namespace starfield

@@ -2,7 +2,9 @@
 // Resamples the indexed screen to another grid so that no lit pixel
 // vanishes: a target pixel that covers several source pixels takes the
 // brightest of them, and when the grid is finer every source pixel covers
-// the target pixels nearest to it.
+// the same number of target pixels (the scale rounded), so that a moving
+// star keeps its size; a single target pixel left between two of them takes
+// the dimmer.
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +17,11 @@ struct Resampling {
     int sourceHeight = 0;
     int gridWidth = 0;
     int gridHeight = 0;
-    // The target columns [first, last] of each source column, and likewise rows.
+    // The target columns [first, last] that each source column reaches (the
+    // gaps beside it included), and likewise rows.
     std::vector<int> firstColumn, lastColumn, firstRow, lastRow;
+    // The target columns and rows between two spans, made from both.
+    std::vector<std::uint8_t> gapColumn, gapRow;
     // The other way: the source columns [first, last] of each target column,
     // and likewise rows.
     std::vector<int> firstSourceColumn, lastSourceColumn, firstSourceRow, lastSourceRow;
@@ -29,8 +34,15 @@ struct Resampling {
 
     // Works out the target rectangle [left, right] x [top, bottom] of a grid
     // that run made again from its source pixels; true when any changed.
+    // The gaps that changed are added to changedGaps, y * gridWidth + x.
     bool refresh(const std::uint8_t* source, const PaletteMap& palette,
-                 std::vector<std::uint8_t>& grid, int left, int top, int right, int bottom) const;
+                 std::vector<std::uint8_t>& grid, int left, int top, int right, int bottom,
+                 std::vector<int>* changedGaps = nullptr) const;
+
+private:
+    // Makes the gaps in the rectangle from their neighbours; true when any changed.
+    bool fillGaps(const PaletteMap& palette, std::vector<std::uint8_t>& grid, int left, int top,
+                  int right, int bottom, std::vector<int>* changedGaps = nullptr) const;
 };
 
 }  // namespace starfield

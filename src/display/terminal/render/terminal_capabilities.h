@@ -5,7 +5,8 @@
 
 namespace starfield {
 
-enum class ColourDepth { direct, indexed256, indexed16 };
+// none: no colour escapes at all (NO_COLOR); cells in the terminal's own colours.
+enum class ColourDepth { direct, indexed256, indexed16, none };
 enum class PixelProtocol { none, sixel, kitty };
 
 // How Unicode cells carry the picture: blocks are coloured blanks (one

@@ -27,6 +27,9 @@ constexpr std::array<Rgb8, 16> kStandard16{{{0, 0, 0},
                                             {85, 255, 255},
                                             {255, 255, 255}}};
 
+// The least brightness that shows as lit without colours: the far stars' dark grey is.
+constexpr int kLitBrightness = 16;
+
 constexpr std::array<std::uint8_t, 6> kCubeLevels{0, 95, 135, 175, 215, 255};
 
 // A cheap perceptual distance: red and blue weighted by the mean red.
@@ -59,6 +62,8 @@ Rgb8 indexedColour(int index) {
 }
 
 TerminalColour nearestTerminalColour(Rgb8 colour, ColourDepth depth) {
+    // Without colours a colour is lit (1) or not (0).
+    if (depth == ColourDepth::none) return brightness(colour) >= kLitBrightness ? 1 : 0;
     if (depth == ColourDepth::direct) {
         return static_cast<TerminalColour>(colour.red << 16 | colour.green << 8 | colour.blue);
     }
@@ -96,6 +101,7 @@ void appendColourParameters(std::string& out, TerminalColour colour, ColourDepth
             appendDecimal(out, static_cast<int>((colour < 8 ? 30 + colour : 90 + colour - 8) +
                                                 (background ? 10 : 0)));
             break;
+        case ColourDepth::none: break;
     }
 }
 
@@ -108,6 +114,7 @@ bool PaletteMap::update(const std::array<Rgb, 256>& palette, ColourDepth depth) 
     if (same) return false;
     source = palette;
     valid = true;
+    monochrome = depth == ColourDepth::none;
     for (std::size_t i = 0; i < 256; ++i) {
         const Rgb8 rgb = widenRgb(palette[i]);
         colour[i] = nearestTerminalColour(rgb, depth);

@@ -42,6 +42,7 @@ struct PaletteMap {
     // greater key wins a sub-pixel that several source pixels share.
     std::array<std::uint16_t, 256> key{};
     std::uint8_t darkest = 0;  // the entry of the least key
+    bool monochrome = false;   // colours are only lit (1) or dark (0): no colour escapes
 
     // True when the palette changed since the last update (or there was none).
     bool update(const std::array<Rgb, 256>& palette, ColourDepth depth);

@@ -22,6 +22,7 @@ constexpr std::string_view kNewLine = "\r\n";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kResetColoursThen = "\x1b[0;";  // SGR reset, more parameters follow
 constexpr std::string_view kEraseScreen = "\x1b[2J";
+constexpr std::string_view kCursorHome = "\x1b[H";
 constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 

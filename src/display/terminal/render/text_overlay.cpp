@@ -40,8 +40,9 @@ bool glyphStillShown(const DisplayState& display, int row, int column) {
             if ((bits & (0x80 >> dx)) && pixels[dx] == cell.attribute) ++kept;
         }
     }
-    // Three quarters of the glyph's pixels left: still that glyph to the eye.
-    return lit > 0 && kept * 4 >= lit * 3;
+    // A star's trail through a letter darkens only the pixels it crossed:
+    // it still reads as that letter until most of it is gone.
+    return lit > 0 && kept * 2 >= lit;
 }
 
 void findTextOverlay(const DisplayState& display, const PictureLayout& layout,
@@ -56,15 +57,23 @@ void findTextOverlay(const DisplayState& display, const PictureLayout& layout,
         const int terminalRow = layout.top + centreY * layout.rows / mode.pixelHeight;
         int column = 0;
         while (column < mode.textColumns) {
-            if (cells[column].attribute == 0 || !glyphStillShown(display, row, column)) {
+            if (cells[column].attribute == 0 || !printable(cells[column].character)) {
                 ++column;
                 continue;
             }
-            // A run: written cells up to the last glyph still shown; blanks and
-            // worn glyphs inside it stay blanks in place.
+            // A run: written cells from a glyph to the last glyph, shown while
+            // any of them is; blanks and worn glyphs inside it, the first one
+            // too, stay blanks in place, and their remains are masked.
             int end = column;
+            bool anyShown = false;
             for (int k = column; k < mode.textColumns && cells[k].attribute != 0; ++k) {
-                if (glyphStillShown(display, row, k)) end = k + 1;
+                if (!printable(cells[k].character)) continue;
+                end = k + 1;
+                anyShown = anyShown || glyphStillShown(display, row, k);
+            }
+            if (!anyShown) {
+                column = end;
+                continue;
             }
             const int start =
                 layout.left + column * mode.cellWidth * layout.columns / mode.pixelWidth;

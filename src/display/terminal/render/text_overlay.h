@@ -2,8 +2,8 @@
 // Text written on the graphics screen, for a picture too coarse to show the
 // glyph pixels legibly: each run of written characters becomes real
 // terminal text at the place of its first cell, as long as the pixels still
-// show the glyphs (most of each glyph's pixels in the text colour; stars
-// that cross the text blank a pixel or two).
+// show the glyphs (at least half of each glyph's pixels in the text colour;
+// a star's trail through a letter blanks only the pixels it crossed).
 #include <cstdint>
 #include <vector>
 

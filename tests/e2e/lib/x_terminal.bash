@@ -1,0 +1,85 @@
+# Helpers for end-to-end tests that run starfield in a real terminal
+# emulator (xterm, urxvt, ...) under an Xvfb of their own, sourced by
+# tests/e2e/terminal_*.sh. Everything started here is ended on exit, by pid.
+set -u
+
+STARFIELD=$(realpath "${1:?usage: $0 /path/to/starfield}")
+LIB=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
+for tool in Xvfb xdotool import convert script python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+
+WORK=$(mktemp -d)
+XVFB_PID=
+TERMINAL_PID=
+cleanup() {
+    [[ -n $TERMINAL_PID ]] && kill "$TERMINAL_PID" 2>/dev/null
+    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null
+    # E2E_KEEP=DIR keeps the screenshots to look at.
+    [[ -n ${E2E_KEEP:-} ]] && cp "$WORK"/*.png "$E2E_KEEP"/ 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# An Xvfb on a display number it picks itself.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [[ -s $WORK/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $WORK/display ]] || { echo "Xvfb did not start: $(cat "$WORK/xvfb.log")"; exit 77; }
+    export DISPLAY=":$(head -1 "$WORK/display")"
+}
+
+# Starts a terminal emulator, given as its command line, and waits for its
+# window: the variables X, Y, WIDTH, HEIGHT and WINDOW are set.
+start_terminal() {
+    local class=$1
+    shift
+    cd "$WORK" || exit 1
+    "$@" >"$WORK/terminal.log" 2>&1 &
+    TERMINAL_PID=$!
+    local i
+    for ((i = 0; i < 600; i++)); do
+        WINDOW=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1)
+        [[ -n $WINDOW ]] && break
+        sleep 0.05
+    done
+    [[ -n $WINDOW ]] || fail "no $class window"
+    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+    # No window manager: the pointer gives the focus.
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+
+# Waits until the copy that script keeps of the terminal's output holds the
+# text (fixed string), at most $2 seconds.
+wait_for_output() {
+    local text=$1 limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        grep -qaF -- "$text" "$WORK/typescript" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# A screenshot of the inside of the window, away from its border, as $1.
+screenshot() {
+    import -window root "$WORK/root.png"
+    convert "$WORK/root.png" -crop $((WIDTH - 8))x$((HEIGHT - 8))+$((X + 4))+$((Y + 4)) +repage "$1"
+}
+
+# Brightness figures of a screenshot: see lib/shot_figures.py.
+figures() { convert "$1" ppm:- | python3 "$LIB/shot_figures.py" "${@:2}"; }
+
+wait_for_exit() {
+    local i
+    for ((i = 0; i < ${1:-20} * 20; i++)); do
+        kill -0 "$TERMINAL_PID" 2>/dev/null || { TERMINAL_PID=; return 0; }
+        sleep 0.05
+    done
+    return 1
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The terminal's own signal keys act as for every program: Ctrl+C ends the
+# run (status 130) and Ctrl+\ quits it (131), on the title or in the star
+# field, with the terminal as found; Ctrl+Z stops it and fg resumes it.
+source "$(dirname "$0")/lib/tmux_pane.bash"
+
+# A key's signal goes to the whole foreground job, and an interactive shell
+# whose job died by SIGINT drops the rest of the line: a small parent that
+# ignores the keys once starfield runs notes its status instead.
+run_starfield_under_parent() {
+    rm -f "$WORK/before" "$WORK/after" "$WORK/status"
+    type_line "stty -g > before; python3 -c 'import signal, subprocess, sys
+p = subprocess.Popen(sys.argv[1:])
+for s in (signal.SIGINT, signal.SIGQUIT): signal.signal(s, signal.SIG_IGN)
+r = p.wait()
+open(\"status\", \"w\").write(str(128 - r if r < 0 else r))' $STARFIELD $*; stty -g > after"
+}
+
+start_pane 80 25
+for key in C-c 'C-\'; do
+    status=$((128 + $([[ $key == C-c ]] && kill -l INT || kill -l QUIT)))
+    # On the title.
+    run_starfield_under_parent
+    wait_for '<Esc> Quits.' || fail "$key: no title"
+    press "$key"
+    expect_restored "$status"
+    wait_for_prompt || fail "$key: no prompt after the title"
+    # In the star field.
+    run_starfield_under_parent -X
+    wait_for_stars || fail "$key: no stars"
+    press "$key"
+    expect_restored "$status"
+    wait_for_prompt || fail "$key: no prompt after the stars"
+    pane | grep -qF 'the end.' && fail "$key: the run went on to its end"
+    type_line clear
+    wait_for_prompt || fail "no prompt after clear"
+done
+
+# Ctrl+Z: the shell says so and gets the terminal back as found; fg brings
+# the moving picture back.
+run_starfield -X
+wait_for_stars || fail "no stars before Ctrl+Z"
+press C-z
+wait_for 'Stopped' 20 || fail "Ctrl+Z did not stop the run"
+expect_restored 148
+rm -f "$WORK/after"
+type_line "fg; stty -g > after"
+wait_for_stars || fail "no stars after fg"
+first=$(pane)
+sleep 0.3
+[[ $first != "$(pane)" ]] || fail "the stars do not move after fg"
+press Escape
+wait_for 'the end.' 30 || fail "no 'the end.' after fg"
+wait_for_file "$WORK/after" 10 || fail "the run did not end after fg"
+cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed after Ctrl+Z and fg"
+exit 0
