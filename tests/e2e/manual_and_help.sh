@@ -33,7 +33,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 if cmake --install "$build" --prefix "$prefix" >/dev/null; then
   [[ -x $prefix/bin/starfield ]] || fail "install: no bin/starfield"
-  [[ -f $prefix/share/man/man6/starfield.6 ]] || fail "install: no share/man/man6/starfield.6"
+  cmp -s <(zcat "$prefix/share/man/man6/starfield.6.gz" 2>/dev/null) "$manual" ||
+    fail "install: share/man/man6/starfield.6.gz is not the manual page"
   # The installed program finds its window module where it was installed.
   if [[ -f $build/starfield-window.so ]]; then
     module=$(find "$prefix" -name starfield-window.so | head -n 1)
