@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,17 +66,23 @@ int main(int argc, char** argv) {
         return 2;
     };
     if (!parsed.error.empty()) return refuse(parsed.error);
+    const std::string windowError =
+        settleGivenWindow(parsed.options, std::getenv("XSCREENSAVER_WINDOW"));
     const Options& options = parsed.options;
     if (options.help) return printText(usageText());
     if (options.version) return printText(versionText());
+    if (!windowError.empty()) return refuse(windowError);
     ConsoleSetup setup;
     const std::string recordingError =
         openRecorders({options.framesDirectory, options.gifPath}, setup.sinks);
     if (!recordingError.empty()) return refuse(recordingError);
-    OpenedDisplay opened = openDisplay(options.display);
+    OpenedDisplay opened = openDisplay(options.display, options.window);
     if (!opened.display) return refuse(opened.error);
     setup.backend = std::move(opened.display);
-    setup.commandLine = options.commandTail;
+    // A screensaver shows no title screen: its command tail is the switch
+    // that skips it.
+    setup.commandLine = options.screensaver ? "-X" : options.commandTail;
+    setup.screensaver = options.screensaver;
     setup.fixedTimeOfDay = options.clockHundredths;
     setup.refreshHz = options.refreshHz;
     setup.unitMs = options.unitMs;

@@ -50,6 +50,44 @@ std::optional<std::int32_t> parseClock(const std::string& text) {
     return ((h * 60 + m) * 60 + s) * 100 + hh;
 }
 
+std::optional<std::uint32_t> parseWindowId(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    for (const char c : digits) {
+        const bool ok = hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                            : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (!ok) return std::nullopt;
+    }
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (value == 0 || value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string settleGivenWindow(Options& o, const char* xscreensaverWindow) {
+    const bool windowDisplay = !o.displayNamed || o.display == DisplayChoice::window;
+    if (o.window.id == 0 && xscreensaverWindow && *xscreensaverWindow && windowDisplay) {
+        const auto id = parseWindowId(xscreensaverWindow);
+        if (!id) {
+            return "XSCREENSAVER_WINDOW must be a window id, decimal or 0x hex, not '" +
+                   printable(xscreensaverWindow) + "'";
+        }
+        // The screensaver's window stands in for the root window it was asked to draw on.
+        o.window = GivenWindow{*id, false};
+    }
+    if (!o.window.any()) return {};
+    if (!windowDisplay) {
+        const char* named = o.display == DisplayChoice::terminal ? "terminal"
+                            : o.display == DisplayChoice::none   ? "none"
+                                                                 : "auto";
+        return std::string(o.window.root ? "--root" : "--window-id") +
+               " draws in a window: it cannot go with --display=" + named;
+    }
+    o.display = DisplayChoice::window;
+    o.screensaver = true;
+    return {};
+}
+
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     Options& o = parsed.options;
@@ -75,14 +113,18 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         std::optional<std::string> value;
         if (equals != std::string::npos) value = arg.substr(equals + 1);
         const bool takesValue = name == "display" || name == "clock" || name == "refresh" ||
-                                name == "unit-ms" || name == "frames" || name == "record";
-        const bool isFlag = name == "help" || name == "version" || name == "stats";
+                                name == "unit-ms" || name == "frames" || name == "record" ||
+                                name == "window-id";
+        const bool isFlag = name == "help" || name == "version" || name == "stats" ||
+                            name == "screensaver" || name == "root";
         if (!takesValue && !isFlag) return fail("unknown option '--" + printable(name) + "'");
         if (isFlag) {
             if (value) return fail("option '--" + printable(name) + "' takes no value");
             if (name == "help") o.help = true;
             if (name == "version") o.version = true;
             if (name == "stats") o.stats = true;
+            if (name == "screensaver") o.screensaver = true;
+            if (name == "root") o.window.root = true;
             continue;
         }
         if (!value) {
@@ -98,6 +140,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                             printable(v) + "'");
             }
             o.display = *choice;
+            o.displayNamed = true;
+        } else if (name == "window-id") {
+            const auto id = parseWindowId(v);
+            if (!id)
+                return fail("--window-id must be a window id, decimal or 0x hex, not '" +
+                            printable(v) + "'");
+            o.window.id = *id;
         } else if (name == "clock") {
             o.clockHundredths = parseClock(v);
             if (!o.clockHundredths) {
@@ -124,6 +173,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             o.gifPath = v;
         }
     }
+    if (o.window.id != 0 && o.window.root) {
+        return fail("--window-id and --root name two windows: give one of them");
+    }
     for (std::size_t i = 0; i < tail.size(); ++i) {
         if (i > 0) o.commandTail += ' ';
         o.commandTail += tail[i];
@@ -147,6 +199,12 @@ std::string usageText() {
            "  --frames=DIR        write every picture shown as DIR/000001.png, ...\n"
            "  --record=FILE.gif   write the pictures shown as a looping animated GIF\n"
            "  --stats             print pacing and resource figures on stderr at the end\n"
+           "  --screensaver       no title screen, and any key (in the window also a\n"
+           "                      deliberate mouse movement or a click) ends the run\n"
+           "  --window-id=ID      draw in the X window ID (decimal or 0x hex), as a\n"
+           "                      screensaver; XSCREENSAVER_WINDOW gives it too\n"
+           "  --root              draw in the root window (XSCREENSAVER_WINDOW if set),\n"
+           "                      as a screensaver\n"
            "  --help              show this help and exit\n"
            "  --version           show the version and exit\n"
            "  --                  end of options: the rest is the command tail\n"

@@ -12,6 +12,9 @@ namespace starfield {
 
 struct Options {
     DisplayChoice display = DisplayChoice::automatic;
+    bool displayNamed = false;                    // --display was given
+    bool screensaver = false;                     // any key ends the run; no title screen
+    GivenWindow window;                           // --window-id, --root, XSCREENSAVER_WINDOW
     std::optional<std::int32_t> clockHundredths;  // --clock, hundredths since midnight
     double refreshHz = 70.0;
     std::optional<double> unitMs;
@@ -29,6 +32,16 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// What the environment adds: XSCREENSAVER_WINDOW (null when unset), the
+// window a screensaver program hands its hack, when the command line names
+// none and asks for no display but the window. A given window is drawn in
+// by the window display, and makes the run a screensaver's. Returns why the
+// options cannot go together, empty when they can.
+std::string settleGivenWindow(Options& options, const char* xscreensaverWindow);
+
+// An X window id, decimal or 0x hex, 1 to 0xFFFFFFFF.
+std::optional<std::uint32_t> parseWindowId(const std::string& text);
 
 // HH:MM:SS.hh, 00:00:00.00 to 23:59:59.99, as hundredths since midnight.
 std::optional<std::int32_t> parseClock(const std::string& text);

@@ -45,13 +45,13 @@ OpenedDisplay openTerminalDisplay(DisplayChoice choice) {
 
 }  // namespace
 
-OpenedDisplay openDisplay(DisplayChoice choice) {
+OpenedDisplay openDisplay(DisplayChoice choice, GivenWindow given) {
     OpenedDisplay opened;
     switch (choice) {
         case DisplayChoice::automatic:
         case DisplayChoice::none:
         case DisplayChoice::terminal: return openTerminalDisplay(choice);
-        case DisplayChoice::window: opened.display = loadWindowDisplay(opened.error); break;
+        case DisplayChoice::window: opened.display = loadWindowDisplay(given, opened.error); break;
     }
     return opened;
 }

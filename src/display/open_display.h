@@ -15,6 +15,6 @@ struct OpenedDisplay {
     std::string error;  // why it could not be opened; display is then null
 };
 
-OpenedDisplay openDisplay(DisplayChoice choice);
+OpenedDisplay openDisplay(DisplayChoice choice, GivenWindow given = {});
 
 }  // namespace starfield

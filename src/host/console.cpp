@@ -1,5 +1,6 @@
 #include "host/console.h"
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ bool DisplayBackend::runEnding() const { return endingSeen_ || pendingEndingSign
 
 void DisplayBackend::showReport(std::string_view text) { writeStandardOutput(text); }
 
+bool isDataStream(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode);
+}
+
 void startConsole(ConsoleSetup setup) {
     Console& c = console();
     c = Console{};
@@ -40,10 +47,15 @@ void startConsole(ConsoleSetup setup) {
     c.printStats = setup.printStats;
     c.standardInputFd = setup.standardInputFd;
     c.standardOutputFd = setup.standardOutputFd;
+    c.screensaver = setup.screensaver;
     const bool wholeConsole = c.backend->isWholeConsole();
-    c.keysFromDisplay = wholeConsole || isatty(c.standardInputFd) == 1;
+    const bool ownConsole = c.backend->consoleOfItsOwn();
+    c.keysFromDisplay = wholeConsole || isatty(c.standardInputFd) == 1 ||
+                        (ownConsole && !isDataStream(c.standardInputFd));
     c.textOnDisplay =
-        wholeConsole || (isatty(c.standardOutputFd) == 1 && c.backend->showsOnStandardOutput());
+        wholeConsole ||
+        (c.backend->showsOnStandardOutput() &&
+         (isatty(c.standardOutputFd) == 1 || (ownConsole && !isDataStream(c.standardOutputFd))));
     c.clock.realTime = c.backend->realTime();
     c.clock.periodNs = std::llround(1e9 / setup.refreshHz);
     c.clock.unitNs = setup.unitMs ? std::llround(*setup.unitMs * 1e6) : c.clock.periodNs;
@@ -52,7 +64,7 @@ void startConsole(ConsoleSetup setup) {
     // recorders finish and the screen is handed back.
     installSignalHandlers(false);
     takeOverScreen(c.display, c.backend->startScreen());
-    c.backend->start(c.display, DisplayStart{c.keysFromDisplay});
+    c.backend->start(c.display, DisplayStart{c.keysFromDisplay, c.screensaver});
 }
 
 std::int64_t displayNowNs() {

@@ -30,6 +30,8 @@ struct Console {
     std::uint32_t randomState = 327680;  // 24 bits
     bool keysFromDisplay = false;
     bool textOnDisplay = false;
+    // Any key ends the run as Esc does (--screensaver).
+    bool screensaver = false;
     std::unique_ptr<DisplayBackend> backend;
     std::vector<std::unique_ptr<PictureSink>> sinks;
     DisplayClock clock;
@@ -66,9 +68,15 @@ struct ConsoleSetup {
     double refreshHz = 70.0;
     std::optional<double> unitMs;  // default: one refresh period
     bool printStats = false;
+    bool screensaver = false;
     int standardInputFd = 0;
     int standardOutputFd = 1;
 };
+
+// True when fd is a stream of data, a pipe, socket or regular file, which
+// feeds keys or takes text as redirected input and output do; false for a
+// terminal, another device (/dev/null) or a closed descriptor.
+bool isDataStream(int fd);
 
 // Start-up: decides which of standard input and output are the console,
 // takes over the display's start screen, resets the random generator.

@@ -17,6 +17,10 @@ struct DisplayStart {
     // Standard input is the console: keys come from the display's keyboard
     // (otherwise from standard input, and the display's keys are ignored).
     bool keysFromDisplay = false;
+    // A screensaver's run: the first key of any kind ends it (the display
+    // reports also what gives no key string, as the keystroke {0, 0}), and
+    // nothing waits at its end.
+    bool screensaver = false;
 };
 
 // What the run tells a display as it hands the screen back.
@@ -52,6 +56,12 @@ public:
     // True for a display that is the whole console, with no standard input
     // and output beside it (the web page): the keys and the text are its own.
     virtual bool isWholeConsole() const { return false; }
+
+    // True for a display that is a console of its own (the window): it takes
+    // the keys, and shows the text, also when standard input or output is
+    // neither a terminal nor a stream of data (a pipe, socket or file), as
+    // /dev/null is, or is closed: a program started from a desktop's menu.
+    virtual bool consoleOfItsOwn() const { return false; }
 
     // False for a display that keeps virtual time: holds never sleep and a
     // recording of any length takes no longer than its computation.

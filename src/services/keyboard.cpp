@@ -59,10 +59,12 @@ std::string translateKeystroke(Keystroke keystroke) {
 std::string pollKey() {
     Console& c = console();
     serveRunEnding();
+    // A screensaver's run ends at the first key of any kind, as at Esc.
+    constexpr unsigned char kEscape = 27;
     if (!c.keysFromDisplay) {
         const auto byte = readInputByte();
         if (!byte) endProgram();
-        return oneByte(*byte);
+        return oneByte(c.screensaver ? kEscape : *byte);
     }
     const std::int64_t waitNs = c.activitySincePoll ? 0 : c.clock.periodNs;
     c.activitySincePoll = false;
@@ -75,6 +77,7 @@ std::string pollKey() {
     const auto keystroke = keys->takeKeystroke(waitNs);
     serveRunEnding();
     if (!keystroke) return {};
+    if (c.screensaver) return oneByte(kEscape);
     return translateKeystroke(*keystroke);
 }
 

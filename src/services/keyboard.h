@@ -10,7 +10,9 @@ namespace starfield {
 
 // The waiting key as a string: empty when none, one character, or code 0
 // and an extended code. Never waits for a key. With standard input
-// redirected each poll takes one byte, and its end ends the run.
+// redirected each poll takes one byte, and its end ends the run. In a
+// screensaver's run every keystroke, even one that gives no key string,
+// comes back as Esc.
 std::string pollKey();
 
 // One keystroke as the key string it gives (empty when it is consumed

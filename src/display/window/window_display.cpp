@@ -6,7 +6,9 @@
 #include <csignal>
 #include <deque>
 
+#include "display/window/given_window.h"
 #include "display/window/key_mapping.h"
+#include "display/window/pointer_watch.h"
 #include "display/window/server_loss.h"
 #include "display/window/window_screen.h"
 #include "host/signals.h"
@@ -26,8 +28,9 @@ void sleepUntil(std::int64_t monotonicDeadlineNs) {
 
 class WindowDisplay final : public DisplayBackend, public KeySource {
 public:
-    std::string open() {
-        std::string error = screen_.open("starfield");
+    std::string open(std::uint32_t windowId, bool root) {
+        std::string error =
+            windowId != 0 || root ? screen_.adopt(windowId, root) : screen_.open("starfield");
         if (error.empty()) watchServerLoss(screen_.window(), serverLost, this);
         return error;
     }
@@ -36,11 +39,18 @@ public:
     // The window is the console: unless standard output is redirected, the
     // program's text goes onto it.
     bool showsOnStandardOutput() const override { return true; }
+    // Started from a desktop's menu, with /dev/null for standard input and
+    // output, the window is still the console.
+    bool consoleOfItsOwn() const override { return true; }
     bool realTime() const override { return true; }
 
     void start(const DisplayState& display, const DisplayStart& how) override {
         display_ = &display;
         keysFromWindow_ = how.keysFromDisplay;
+        if (how.screensaver) {
+            pointer_.emplace(monotonicNs());
+            screen_.hidePointer();
+        }
         screen_.present(display);
         textChanged_ = false;
     }
@@ -89,6 +99,9 @@ private:
         static_cast<WindowDisplay*>(self)->reportEnding({SIGHUP});
     }
     void handle(const SDL_Event& event);
+    // A screensaver's run: every key, a deliberate movement of the pointer
+    // and a click each end it, as the keystroke {0, 0}.
+    void handleAsScreensaver(const SDL_Event& event);
     void pumpEvents();
     // Waits for one event, at most until the deadline, and handles it.
     void waitForEvent(std::int64_t monotonicDeadlineNs);
@@ -101,6 +114,7 @@ private:
     bool keysFromWindow_ = false;
     WindowScreen screen_;
     KeyEventTranslator translator_;
+    std::optional<PointerWatch> pointer_;  // a screensaver's run
     std::deque<Keystroke> typeAhead_;
     bool textChanged_ = false;
     // Something was put on view since the program last took a key.
@@ -126,6 +140,10 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: screen_.restore(); return;
         case SDL_KEYDOWN:
+            if (pointer_) {
+                handleAsScreensaver(event);
+                return;
+            }
             if (isFullScreenToggle(event.key.keysym)) {
                 if (!event.key.repeat) screen_.toggleFullScreen();
                 return;
@@ -134,7 +152,11 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             // With standard input redirected the keys come from there alone.
-            if (keysFromWindow_) translator_.translate(event, typeAhead_);
+            if (keysFromWindow_ && !pointer_) translator_.translate(event, typeAhead_);
+            return;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+            if (pointer_) handleAsScreensaver(event);
             return;
         default: return;
     }
@@ -143,9 +165,24 @@ void WindowDisplay::handle(const SDL_Event& event) {
     reportEnding({});
 }
 
+void WindowDisplay::handleAsScreensaver(const SDL_Event& event) {
+    if (!keysFromWindow_) return;
+    const std::int64_t now = monotonicNs();
+    const bool stirred =
+        event.type == SDL_KEYDOWN ||
+        (event.type == SDL_MOUSEMOTION && pointer_->moved(event.motion.x, event.motion.y, now)) ||
+        (event.type == SDL_MOUSEBUTTONDOWN && pointer_->clicked(now));
+    if (stirred && typeAhead_.empty()) typeAhead_.push_back(Keystroke{0, 0});
+}
+
 void WindowDisplay::pumpEvents() {
     SDL_Event event;
     while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    if (!closed_ && screen_.given() && givenWindowLost()) {
+        // The window the run was given is gone: the run ends normally.
+        closed_ = true;
+        reportEnding({});
+    }
 }
 
 void WindowDisplay::waitForEvent(std::int64_t monotonicDeadlineNs) {
@@ -206,6 +243,8 @@ void WindowDisplay::finish(const DisplayState& display, const DisplayFinish& how
     // Ending on a signal, nothing waits.
     if (how.bySignal || closed_) return;
     screen_.present(display);
+    // A screensaver's run ends without waiting.
+    if (pointer_) return;
     // Keep the final screen on view, as a terminal keeps it, until the user
     // has seen it: a key or a close. What the user already answered with a
     // key (the title screen's "n") needs no second one. A signal meanwhile
@@ -220,17 +259,18 @@ void WindowDisplay::finish(const DisplayState& display, const DisplayFinish& how
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> openWindowDisplay(std::string& error) {
+std::unique_ptr<DisplayBackend> openWindowDisplay(std::string& error, std::uint32_t windowId,
+                                                  bool root) {
     auto display = std::make_unique<WindowDisplay>();
-    error = display->open();
+    error = display->open(windowId, root);
     if (!error.empty()) return nullptr;
     return display;
 }
 
 // The module's entry (see window_module.h).
 extern "C" __attribute__((visibility("default"))) DisplayBackend* starfieldOpenWindowDisplay(
-    std::string* error) {
-    return openWindowDisplay(*error).release();
+    std::string* error, std::uint32_t windowId, bool root) {
+    return openWindowDisplay(*error, windowId, root).release();
 }
 
 }  // namespace starfield

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/window/given_window.h"
+
 namespace starfield {
 
 namespace {
@@ -84,10 +86,11 @@ bool takesArgb(const SDL_Surface& surface) {
 // server answer with an error that Xlib turns into exit status 1.
 WindowScreen::~WindowScreen() = default;
 
-std::string WindowScreen::open(const char* title) {
+std::string WindowScreen::startVideo(bool x11Only) {
     // Signals stay the program's own: SDL would turn Ctrl+C into a close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The desktop's own screen blanking and locking go on while the stars move.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The software renderer draws into shared memory with the X server, not
     // through a GL texture of its own.
@@ -97,7 +100,11 @@ std::string WindowScreen::open(const char* title) {
         return value && *value;
     };
     const bool driverChosen = set("SDL_VIDEODRIVER");
-    if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    if (x11Only) {
+        // A window id is an X window's.
+        if (!set("DISPLAY")) return "cannot draw in the given window: DISPLAY is not set";
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    } else if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
         return "cannot open a window: no display server (neither DISPLAY nor WAYLAND_DISPLAY "
                "is set)";
     }
@@ -113,6 +120,11 @@ std::string WindowScreen::open(const char* title) {
         release();
         return "cannot open a window: no display server could be reached";
     }
+    return {};
+}
+
+std::string WindowScreen::open(const char* title) {
+    if (std::string why = startVideo(false); !why.empty()) return why;
     int width = 0, height = 0;
     initialSize(width, height);
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -127,6 +139,31 @@ std::string WindowScreen::open(const char* title) {
     SDL_StartTextInput();
     return {};
 }
+
+std::string WindowScreen::adopt(std::uint32_t windowId, bool root) {
+    std::string why;
+    const std::uint32_t id = findGivenWindow(windowId, root, why);
+    if (id == 0) return why;
+    if (why = startVideo(true); !why.empty()) return why;
+    // Files dropped on the window are nothing to the run: SDL would mark
+    // a window it did not make as taking them.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    // Straight into the window's pixels, never through GL: OpenGL needs a
+    // visual of its own choosing, which a window made by another program
+    // may not have (the root window among them).
+    if (!window_ || !SDL_GetWindowSurface(window_)) {
+        why = SDL_GetError();
+        release();
+        return "cannot draw in the given window (" + why + ")";
+    }
+    given_ = true;
+    watchGivenWindow(window_);
+    return {};
+}
+
+void WindowScreen::hidePointer() { SDL_ShowCursor(SDL_DISABLE); }
 
 void WindowScreen::release() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -258,7 +295,7 @@ void WindowScreen::presentAgain() {
 }
 
 void WindowScreen::toggleFullScreen() {
-    if (!window_) return;
+    if (!window_ || given_) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     presentAgain();

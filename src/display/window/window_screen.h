@@ -24,6 +24,12 @@ public:
 
     // Opens the window; on failure returns why, and nothing is left open.
     std::string open(const char* title);
+    // Draws in an X window that the run is given (by id, or the root
+    // window) instead; on failure returns why.
+    std::string adopt(std::uint32_t windowId, bool root);
+    // The window is one the run was given.
+    bool given() const { return given_; }
+    void hidePointer();
 
     // Makes the picture of the display state and draws it, not yet on view.
     void render(const DisplayState& display);
@@ -43,6 +49,8 @@ public:
     SDL_Window* window() const { return window_; }
 
 private:
+    // The hints and the video subsystem; x11Only for a given X window.
+    std::string startVideo(bool x11Only);
     // Scales the last picture into the texture and copies it to the
     // renderer's output; false when there is nothing to show. changesOnly:
     // what the window already shows may stay.
@@ -72,6 +80,7 @@ private:
     std::vector<SDL_Rect> changedRects_;
     bool drawn_ = false;  // drawn, not yet on view
     bool videoStarted_ = false;
+    bool given_ = false;
 };
 
 }  // namespace starfield
