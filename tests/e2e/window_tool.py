@@ -10,6 +10,15 @@ usage: window_tool.py COMMAND WINDOW-ID [ARGS]
   speed-line            the mode 13 picture shows "Speed : 0" on row 23 in white
   stars                 the picture holds only black and the star colours 15, 7, 8,
                         and fills the 4:3 rectangle centred in the window
+  pointer-hidden        the pointer, over the window, is an empty picture
+  saver-on              the X server's own screen saver is on (blanking the screen)
+usage: window_tool.py make WIDTH HEIGHT
+                        make a window as another program would, print its id,
+                        and keep it until stdin closes (or the tool is ended)
+usage: window_tool.py saver-after SECONDS
+                        let the X server's screen saver come on after SECONDS
+                        without input, until stdin closes (the server forgets
+                        the setting when its last client leaves)
 Exit status 0 when the check holds, 1 with a reason on stderr when not.
 """
 import os, re, sys
@@ -156,9 +165,44 @@ def close(d, win):
     d.flush()
 
 
+def make(d, width, height):
+    s = d.screen()
+    win = s.root.create_window(0, 0, width, height, 0, s.root_depth, X.InputOutput,
+                               X.CopyFromParent, background_pixel=s.white_pixel,
+                               event_mask=X.ExposureMask | X.StructureNotifyMask)
+    win.set_wm_name('given window')
+    win.map()
+    d.sync()
+    print('0x%x' % win.id, flush=True)
+    sys.stdin.read()
+
+
+def pointer_hidden(d, win):
+    from Xlib.ext import xfixes
+    d.xfixes_query_version()
+    image = d.xfixes_get_cursor_image(win)
+    if any(pixel >> 24 for pixel in image.cursor_image):
+        fail('the pointer is on view: a %dx%d picture' % (image.width, image.height))
+
+
+def saver_on(d):
+    from Xlib.ext import screensaver
+    info = d.screen().root.screensaver_query_info()
+    if info.state != screensaver.StateOn:
+        fail('the screen saver is not on (state %d)' % info.state)
+
+
 def main():
-    command, wid = sys.argv[1], int(sys.argv[2], 0)
     d = xdisplay.Display()
+    if sys.argv[1] == 'make':
+        make(d, int(sys.argv[2]), int(sys.argv[3]))
+        return
+    if sys.argv[1] == 'saver-after':
+        d.set_screen_saver(int(sys.argv[2]), 0, X.PreferBlanking, X.AllowExposures)
+        d.sync()
+        sys.stdin.read()
+        return
+    command, wid = sys.argv[1], int(sys.argv[2], 0)
     win = d.create_resource_object('window', wid)
     if command == 'close':
         close(d, win)
@@ -166,6 +210,12 @@ def main():
     if command == 'size':
         g = win.get_geometry()
         print(g.width, g.height)
+        return
+    if command == 'pointer-hidden':
+        pointer_hidden(d, win)
+        return
+    if command == 'saver-on':
+        saver_on(d)
         return
     shot = Shot(win)
     if command == 'save':
