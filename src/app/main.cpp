@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const std::string recordingError =
         openRecorders({options.framesDirectory, options.gifPath}, setup.sinks);
     if (!recordingError.empty()) return refuse(recordingError);
-    OpenedDisplay opened = openDisplay(options.display, options.window);
+    OpenedDisplay opened = openDisplay(options.display, options.window, options.screensaver);
     if (!opened.display) return refuse(opened.error);
     setup.backend = std::move(opened.display);
     // A screensaver shows no title screen: its command tail is the switch

@@ -45,13 +45,15 @@ OpenedDisplay openTerminalDisplay(DisplayChoice choice) {
 
 }  // namespace
 
-OpenedDisplay openDisplay(DisplayChoice choice, GivenWindow given) {
+OpenedDisplay openDisplay(DisplayChoice choice, GivenWindow given, bool fullScreen) {
     OpenedDisplay opened;
     switch (choice) {
         case DisplayChoice::automatic:
         case DisplayChoice::none:
         case DisplayChoice::terminal: return openTerminalDisplay(choice);
-        case DisplayChoice::window: opened.display = loadWindowDisplay(given, opened.error); break;
+        case DisplayChoice::window:
+            opened.display = loadWindowDisplay(given, fullScreen, opened.error);
+            break;
     }
     return opened;
 }

@@ -15,6 +15,7 @@ struct OpenedDisplay {
     std::string error;  // why it could not be opened; display is then null
 };
 
-OpenedDisplay openDisplay(DisplayChoice choice, GivenWindow given = {});
+// A window of the run's own opens full screen with fullScreen (a screensaver's).
+OpenedDisplay openDisplay(DisplayChoice choice, GivenWindow given = {}, bool fullScreen = false);
 
 }  // namespace starfield

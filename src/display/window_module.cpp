@@ -23,7 +23,8 @@ std::string programFolder() {
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> loadWindowDisplay(GivenWindow given, std::string& error) {
+std::unique_ptr<DisplayBackend> loadWindowDisplay(GivenWindow given, bool fullScreen,
+                                                  std::string& error) {
     const std::string folder = programFolder();
     const std::vector<std::string> places = {
         folder + "/" STARFIELD_WINDOW_MODULE,  // the build tree
@@ -43,7 +44,7 @@ std::unique_ptr<DisplayBackend> loadWindowDisplay(GivenWindow given, std::string
                 "the window display module " + place + " has no entry " + kOpenWindowDisplayEntry;
             return nullptr;
         }
-        return std::unique_ptr<DisplayBackend>(open(&error, given.id, given.root));
+        return std::unique_ptr<DisplayBackend>(open(&error, given.id, given.root, fullScreen));
     }
     error =
         "the window display is not installed (no " STARFIELD_WINDOW_MODULE " beside the program)";
@@ -52,7 +53,7 @@ std::unique_ptr<DisplayBackend> loadWindowDisplay(GivenWindow given, std::string
 
 #else
 
-std::unique_ptr<DisplayBackend> loadWindowDisplay(GivenWindow, std::string& error) {
+std::unique_ptr<DisplayBackend> loadWindowDisplay(GivenWindow, bool, std::string& error) {
     error =
         "the window display is not built in (SDL2 or Xlib was missing when starfield was built)";
     return nullptr;

@@ -1,6 +1,5 @@
 #include "host/console.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,15 +30,6 @@ void DisplayBackend::waitUntil(std::int64_t monotonicDeadlineNs) {
 bool DisplayBackend::runEnding() const { return endingSeen_ || pendingEndingSignal() != 0; }
 
 void DisplayBackend::showReport(std::string_view text) { writeStandardOutput(text); }
-
-void fillClosedStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free number is fd itself.
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened != fd && opened >= 0) close(opened);
-    }
-}
 
 bool isDataStream(int fd) {
     struct stat info {};

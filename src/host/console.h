@@ -73,12 +73,6 @@ struct ConsoleSetup {
     int standardOutputFd = 1;
 };
 
-// Opens /dev/null on each of standard input, output and error that is
-// closed, before anything else opens a file: else the first files and
-// sockets the run opens (the display server's connection) would take
-// their numbers, and be read as keys or written as text.
-void fillClosedStandardDescriptors();
-
 // True when fd is a stream of data, a pipe, socket or regular file, which
 // feeds keys or takes text as redirected input and output do; false for a
 // terminal, another device (/dev/null) or a closed descriptor.

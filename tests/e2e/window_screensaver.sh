@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# --screensaver in the window: no title, no pointer, the desktop's own
+# --screensaver in the window: full screen, no title, no pointer, the desktop's own
 # blanking goes on; jitter of the mouse is ignored, and a deliberate
 # movement, a click or any key (a modifier alone too) ends the run through
 # the closing fall, with status 0 and no wait at the end.
@@ -14,6 +14,7 @@ exec 4>"$work/saver"
 
 start_starfield --screensaver
 retry 3 tool stars "$wid" || fail "the star field is not the first picture"
+[[ $(tool size "$wid") == "1280 1024" ]] || fail "the window does not fill the screen: $(tool size "$wid")"
 tool pointer-hidden "$wid" || fail "the pointer is on view over the window"
 sleep 3
 tool saver-on "$wid" || fail "the star field held off the X server's screen saver"

@@ -11,6 +11,7 @@ usage: window_tool.py COMMAND WINDOW-ID [ARGS]
   stars                 the picture holds only black and the star colours 15, 7, 8,
                         and fills the 4:3 rectangle centred in the window
   pointer-hidden        the pointer, over the window, is an empty picture
+  properties            print the names of the window's properties, one a line
   saver-on              the X server's own screen saver is on (blanking the screen)
 usage: window_tool.py make WIDTH HEIGHT
                         make a window as another program would, print its id,
@@ -210,6 +211,10 @@ def main():
     if command == 'size':
         g = win.get_geometry()
         print(g.width, g.height)
+        return
+    if command == 'properties':
+        for atom in win.list_properties():
+            print(d.get_atom_name(atom))
         return
     if command == 'pointer-hidden':
         pointer_hidden(d, win)

@@ -17,11 +17,19 @@ int trapError(Display*, XErrorEvent*) {
     return 0;
 }
 
+Display* watchedDisplay = nullptr;
 XID watchedWindow = 0;
 bool watchedWindowLost = false;
+// An error about some other window (its parent, say, as the window goes):
+// whether the watched one is still there is asked outside the handler.
+bool askAgain = false;
 int noteError(Display* display, XErrorEvent* error) {
     if (error->resourceid == watchedWindow) {
         watchedWindowLost = true;
+        return 0;
+    }
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        askAgain = true;
         return 0;
     }
     char text[160];
@@ -84,10 +92,24 @@ void watchGivenWindow(SDL_Window* sdlWindow) {
         XSelectInput(display, window, wanted);
     }
     XSync(display, False);
+    watchedDisplay = display;
     watchedWindow = window;
     XSetErrorHandler(noteError);
 }
 
-bool givenWindowLost() { return watchedWindowLost; }
+bool givenWindowLost() {
+    if (askAgain && !watchedWindowLost && watchedDisplay) {
+        askAgain = false;
+        XWindowAttributes attributes{};
+        Status found = 0;
+        const auto handler = XSetErrorHandler(trapError);
+        trappedErrors = 0;
+        found = XGetWindowAttributes(watchedDisplay, watchedWindow, &attributes);
+        XSync(watchedDisplay, False);
+        XSetErrorHandler(handler);
+        if (found == 0 || trappedErrors != 0) watchedWindowLost = true;
+    }
+    return watchedWindowLost;
+}
 
 }  // namespace starfield

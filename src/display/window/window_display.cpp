@@ -28,9 +28,9 @@ void sleepUntil(std::int64_t monotonicDeadlineNs) {
 
 class WindowDisplay final : public DisplayBackend, public KeySource {
 public:
-    std::string open(std::uint32_t windowId, bool root) {
-        std::string error =
-            windowId != 0 || root ? screen_.adopt(windowId, root) : screen_.open("starfield");
+    std::string open(std::uint32_t windowId, bool root, bool fullScreen) {
+        std::string error = windowId != 0 || root ? screen_.adopt(windowId, root)
+                                                  : screen_.open("starfield", fullScreen);
         if (error.empty()) watchServerLoss(screen_.window(), serverLost, this);
         return error;
     }
@@ -168,10 +168,19 @@ void WindowDisplay::handle(const SDL_Event& event) {
 void WindowDisplay::handleAsScreensaver(const SDL_Event& event) {
     if (!keysFromWindow_) return;
     const std::int64_t now = monotonicNs();
-    const bool stirred =
-        event.type == SDL_KEYDOWN ||
-        (event.type == SDL_MOUSEMOTION && pointer_->moved(event.motion.x, event.motion.y, now)) ||
-        (event.type == SDL_MOUSEBUTTONDOWN && pointer_->clicked(now));
+    // Where the pointer is on the screen, not in the window: the window
+    // may move under it as it goes full screen.
+    int x = 0, y = 0;
+    if (event.type == SDL_MOUSEMOTION) {
+        if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID)) {
+            SDL_GetWindowPosition(window, &x, &y);
+        }
+        x += event.motion.x;
+        y += event.motion.y;
+    }
+    const bool stirred = event.type == SDL_KEYDOWN ||
+                         (event.type == SDL_MOUSEMOTION && pointer_->moved(x, y, now)) ||
+                         (event.type == SDL_MOUSEBUTTONDOWN && pointer_->clicked(now));
     if (stirred && typeAhead_.empty()) typeAhead_.push_back(Keystroke{0, 0});
 }
 
@@ -260,17 +269,17 @@ void WindowDisplay::finish(const DisplayState& display, const DisplayFinish& how
 }  // namespace
 
 std::unique_ptr<DisplayBackend> openWindowDisplay(std::string& error, std::uint32_t windowId,
-                                                  bool root) {
+                                                  bool root, bool fullScreen) {
     auto display = std::make_unique<WindowDisplay>();
-    error = display->open(windowId, root);
+    error = display->open(windowId, root, fullScreen);
     if (!error.empty()) return nullptr;
     return display;
 }
 
 // The module's entry (see window_module.h).
 extern "C" __attribute__((visibility("default"))) DisplayBackend* starfieldOpenWindowDisplay(
-    std::string* error, std::uint32_t windowId, bool root) {
-    return openWindowDisplay(*error, windowId, root).release();
+    std::string* error, std::uint32_t windowId, bool root, bool fullScreen) {
+    return openWindowDisplay(*error, windowId, root, fullScreen).release();
 }
 
 }  // namespace starfield

@@ -9,9 +9,9 @@
 
 namespace starfield {
 
-// Opens the window, or draws in the one given (windowId, or the root
-// window), or leaves `error` saying why it cannot.
+// Opens the window (full screen with fullScreen), or draws in the one given
+// (windowId, or the root window), or leaves `error` saying why it cannot.
 std::unique_ptr<DisplayBackend> openWindowDisplay(std::string& error, std::uint32_t windowId = 0,
-                                                  bool root = false);
+                                                  bool root = false, bool fullScreen = false);
 
 }  // namespace starfield

@@ -123,12 +123,23 @@ std::string WindowScreen::startVideo(bool x11Only) {
     return {};
 }
 
-std::string WindowScreen::open(const char* title) {
+std::string WindowScreen::open(const char* title, bool fullScreen) {
     if (std::string why = startVideo(false); !why.empty()) return why;
     int width = 0, height = 0;
     initialSize(width, height);
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect screen{};
+    // Full screen is the window manager's to grant; without one (or until
+    // it does) the window covers the screen by its own size.
+    if (fullScreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+        x = screen.x;
+        y = screen.y;
+        width = screen.w;
+        height = screen.h;
+    }
+    window_ = SDL_CreateWindow(title, x, y, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_) renderer_ = createHardwareRenderer(window_);
     if (!window_ || (!renderer_ && !SDL_GetWindowSurface(window_))) {
         std::string why = SDL_GetError();

@@ -22,8 +22,9 @@ public:
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
 
-    // Opens the window; on failure returns why, and nothing is left open.
-    std::string open(const char* title);
+    // Opens the window (full screen, the desktop's size, with fullScreen);
+    // on failure returns why, and nothing is left open.
+    std::string open(const char* title, bool fullScreen = false);
     // Draws in an X window that the run is given (by id, or the root
     // window) instead; on failure returns why.
     std::string adopt(std::uint32_t windowId, bool root);

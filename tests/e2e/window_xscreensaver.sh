@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The man page's XScreenSaver recipe, run: XScreenSaver starts
+# "starfield --root" as its hack on a window of its own (XSCREENSAVER_WINDOW),
+# the stars fill that window, and when the saver is put away it ends the
+# hack with SIGTERM, which ends the run at once and quietly.
+source "$(dirname "$0")/window_helpers.bash"
+command -v xscreensaver >/dev/null || skip "xscreensaver is not installed"
+command -v xscreensaver-command >/dev/null || skip "xscreensaver-command is not installed"
+start_x
+
+# XScreenSaver runs no hack as root: run it as nobody there.
+as_user=()
+if [[ $(id -u) == 0 ]]; then
+    command -v setpriv >/dev/null || skip "setpriv is not installed"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+home=$work/home
+chmod o+x "$work"  # for the user the saver runs as
+mkdir -m 755 "$home"
+printf '%s\n' 'mode: one' 'selected: 0' 'timeout: 0:30:00' 'lock: False' 'fade: False' \
+    'unfade: False' 'splash: False' "programs: $starfield --root \\n" >"$home/.xscreensaver"
+[[ $(id -u) == 0 ]] && chown -R nobody:nogroup "$home"
+saver() { "${as_user[@]}" env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
+
+saver xscreensaver --no-splash --verbose --log "$home/log" >/dev/null 2>&1 &
+pids+=($!)
+daemon=$!
+retry 10 saver xscreensaver-command -time >/dev/null || fail "xscreensaver did not start"
+saver xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
+
+# The hack: the starfield that the daemon's children started.
+hack_pid() {
+    local p q
+    for p in $(pgrep -f -- "^$starfield --root"); do
+        q=$p
+        while q=$(ps -o ppid= -p "$q" | tr -d ' ') && [[ -n $q && $q != 1 ]]; do
+            [[ $q == "$daemon" ]] && { echo "$p"; return 0; }
+        done
+    done
+    return 1
+}
+retry 10 hack_pid >/dev/null || fail "xscreensaver did not start the hack: $(tail -5 "$home/log")"
+hack=$(hack_pid)
+window=$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+[[ -n $window ]] || fail "the hack has no XSCREENSAVER_WINDOW"
+retry 5 tool stars "$window" || fail "no star field in XScreenSaver's window $window"
+
+saver xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate failed"
+for _ in $(seq 50); do
+    kill -0 "$hack" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$hack" 2>/dev/null && fail "the hack did not end when the saver was put away"
+grep -a 'starfield:' "$home/log" && fail "the hack complained"
+grep -a "$hack" "$home/log" | grep -aiE "crash|status [1-9]|core" && fail "xscreensaver saw the hack fail"
+echo "pass"
