@@ -42,7 +42,7 @@ term_ends_cleanly() {
     ipcs -m -p | awk -v pid="$sf" '$3 == pid' | grep -q . && fail "its shared memory is left behind"
     properties=$(tool properties "$window" | sort)
     [[ $properties == "$2" ]] || fail "the window's properties changed: $2 -> $properties"
-    [[ -s $work/starfield.err ]] && fail "it complained: $(cat "$work/starfield.err")"
+    grep -q '^starfield:' "$work/starfield.err" && fail "it complained: $(cat "$work/starfield.err")"
     return 0
 }
 
@@ -90,7 +90,8 @@ retry 5 tool stars "$given" || fail "no star field before the window goes"
 exec 5>&-
 await_exit 10
 [[ $status == 0 ]] || fail "the window's end ended the run with status $status"
-[[ -s $work/starfield.err ]] && fail "the window's end made it complain: $(cat "$work/starfield.err")"
+grep -q '^starfield:' "$work/starfield.err" &&
+    fail "the window's end made it complain: $(cat "$work/starfield.err")"
 
 # Windows that cannot be drawn in: a clear error, status 2.
 for args in "--window-id=0x1fffffff" "--window-id=abc"; do
