@@ -16,6 +16,11 @@ if [[ $(id -u) == 0 ]]; then
 fi
 home=$work/home
 chmod o+x "$work"  # for the user the saver runs as
+# The program and its window module, where that user can reach them
+# wherever the build tree is.
+mkdir -m 755 "$work/bin"
+cp "$starfield" "$(dirname "$starfield")/starfield-window.so" "$work/bin/"
+starfield=$work/bin/starfield
 mkdir -m 755 "$home"
 printf '%s\n' 'mode: one' 'selected: 0' 'timeout: 0:30:00' 'lock: False' 'fade: False' \
     'unfade: False' 'splash: False' "programs: $starfield --root \\n" >"$home/.xscreensaver"
