@@ -102,12 +102,10 @@ bool givenWindowLost() {
         askAgain = false;
         XWindowAttributes attributes{};
         Status found = 0;
-        const auto handler = XSetErrorHandler(trapError);
-        trappedErrors = 0;
-        found = XGetWindowAttributes(watchedDisplay, watchedWindow, &attributes);
-        XSync(watchedDisplay, False);
-        XSetErrorHandler(handler);
-        if (found == 0 || trappedErrors != 0) watchedWindowLost = true;
+        auto ask = [&] {
+            found = XGetWindowAttributes(watchedDisplay, watchedWindow, &attributes);
+        };
+        if (!withoutError(watchedDisplay, ask) || found == 0) watchedWindowLost = true;
     }
     return watchedWindowLost;
 }
