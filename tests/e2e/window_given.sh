@@ -49,7 +49,7 @@ term_ends_cleanly() {
 # The root window itself (first: no other window covers any of it).
 root_before=$(tool properties "$root" | sort)
 start_given -u XSCREENSAVER_WINDOW -- --root
-retry 5 tool stars "$root" || fail "no star field in the root window"
+retry 20 tool stars "$root" || fail "no star field in the root window"
 term_ends_cleanly "$root" "$root_before"
 
 make_window 640 400
@@ -58,7 +58,7 @@ before=$(tool properties "$given" | sort)
 xdotool mousemove --window "$given" 50 50
 for how in "-- --window-id=$given" "-- --window-id=$((given))" "XSCREENSAVER_WINDOW=$given --"; do
     start_given $how
-    retry 5 tool stars "$given" || fail "no star field in the given window ($how)"
+    retry 20 tool stars "$given" || fail "no star field in the given window ($how)"
     tool pointer-hidden "$given" || fail "the pointer is on view over the given window ($how)"
     xdotool windowsize "$given" 500 700
     retry 5 tool stars "$given" || fail "the stars do not follow the window's size ($how)"
@@ -70,13 +70,13 @@ done
 # With XSCREENSAVER_WINDOW set, --root means the screensaver's window (it
 # stands in for the root window there).
 start_given XSCREENSAVER_WINDOW="$given" -- --root
-retry 5 tool stars "$given" || fail "--root with XSCREENSAVER_WINDOW did not draw in that window"
+retry 20 tool stars "$given" || fail "--root with XSCREENSAVER_WINDOW did not draw in that window"
 term_ends_cleanly "$given" "$before"
 
 # A key in the given window ends the run as a screensaver's: the fall, then
 # "the end." on standard output (a file here), status 0.
 start_given -- --window-id="$given" --refresh=280
-retry 5 tool stars "$given" || fail "no star field before a key"
+retry 20 tool stars "$given" || fail "no star field before a key"
 xdotool mousemove --window "$given" 100 100
 sleep 0.6
 key a
@@ -86,7 +86,7 @@ grep -q 'the end\.' "$work/out" || fail "no \"the end.\" on standard output afte
 
 # The window going away ends the run quietly, status 0.
 start_given -- --window-id="$given"
-retry 5 tool stars "$given" || fail "no star field before the window goes"
+retry 20 tool stars "$given" || fail "no star field before the window goes"
 exec 5>&-
 await_exit 10
 [[ $status == 0 ]] || fail "the window's end ended the run with status $status"

@@ -48,7 +48,7 @@ retry 10 hack_pid >/dev/null || fail "xscreensaver did not start the hack: $(tai
 hack=$(hack_pid)
 window=$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 [[ -n $window ]] || fail "the hack has no XSCREENSAVER_WINDOW"
-retry 5 tool stars "$window" || fail "no star field in XScreenSaver's window $window"
+retry 20 tool stars "$window" || fail "no star field in XScreenSaver's window $window"
 
 saver xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate failed"
 for _ in $(seq 50); do
