@@ -2,6 +2,11 @@
 # icons (drawn at build time from a picture the program records), the manual
 # page and the package's documents, all installed with `cmake --install`;
 # and the Debian package, made with `cpack -G DEB` in the build tree.
+
+# The web page is served, not installed.
+if(EMSCRIPTEN)
+  return()
+endif()
 include(GNUInstallDirs)
 set(starfield_root ${CMAKE_CURRENT_LIST_DIR}/..)
 set(STARFIELD_MAINTAINER "The starfield developers <starfield-developers@example.org>"
