@@ -17,18 +17,16 @@ PAGE-DIR defaults to build/web/page (tools/build-web.sh builds it).
   frames and are skipped, never queued.
 """
 import argparse
-import functools
 import gzip
-import http.server
 import os
 import statistics
 import sys
-import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, '..', 'tests', 'e2e', 'lib'))
 from devtools import Browser  # noqa: E402
+from page_server import serve  # noqa: E402
 
 # Counts the browser's animation frames.
 FRAME_COUNTER = """
@@ -36,17 +34,6 @@ window.benchFrames = 0;
 (function count() { window.benchFrames++; requestAnimationFrame(count); })();
 """
 
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(directory):
-    server = http.server.ThreadingHTTPServer(
-        ('127.0.0.1', 0), functools.partial(QuietHandler, directory=directory))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, 'http://127.0.0.1:%d/' % server.server_address[1]
 
 
 def sizes(directory):

@@ -13,15 +13,12 @@ The page is served from PAGE-DIR on 127.0.0.1; STARFIELD is the native
 program, for the headless pictures. Exit status 0 when every check holds.
 """
 import base64
-import functools
 import hashlib
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -29,6 +26,7 @@ sys.path.insert(0, os.path.join(here, 'lib'))
 sys.path.insert(0, here)
 
 from devtools import Browser, DevToolsError  # noqa: E402
+from page_server import serve  # noqa: E402
 from png import decode_rgb  # noqa: E402
 import window_tool as screen  # noqa: E402  (the window tests' picture checks)
 
@@ -39,18 +37,6 @@ def fail(why):
     print('FAIL: ' + why, file=sys.stderr)
     sys.exit(1)
 
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(directory):
-    """Serves the directory on 127.0.0.1 on a free port; returns the server and its address."""
-    server = http.server.ThreadingHTTPServer(
-        ('127.0.0.1', 0), functools.partial(QuietHandler, directory=directory))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, 'http://127.0.0.1:%d/' % server.server_address[1]
 
 
 class PageShot(screen.Shot):
