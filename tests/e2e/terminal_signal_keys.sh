@@ -41,16 +41,5 @@ done
 run_starfield -X
 wait_for_stars || fail "no stars before Ctrl+Z"
 press C-z
-wait_for 'Stopped' 20 || fail "Ctrl+Z did not stop the run"
-expect_restored 148
-rm -f "$WORK/after"
-type_line "fg; stty -g > after"
-wait_for_stars || fail "no stars after fg"
-first=$(pane)
-sleep 0.3
-[[ $first != "$(pane)" ]] || fail "the stars do not move after fg"
-press Escape
-wait_for 'the end.' 30 || fail "no 'the end.' after fg"
-wait_for_file "$WORK/after" 10 || fail "the run did not end after fg"
-cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed after Ctrl+Z and fg"
+expect_stop_then_resume Ctrl+Z
 exit 0

@@ -25,15 +25,4 @@ expect_restored $((128 + $(kill -l TERM)))
 run_starfield -X
 wait_for_stars || fail "no stars before the stop"
 signal_starfield TSTP
-wait_for 'Stopped' 5 || fail "not stopped"
-expect_restored 148
-rm -f "$WORK/after"
-type_line "fg; stty -g > after"
-wait_for_stars || fail "no stars after fg"
-first=$(pane)
-sleep 0.3
-[[ $first != "$(pane)" ]] || fail "the stars do not move after fg"
-press Escape
-wait_for 'the end.' 30 || fail "no 'the end.' after fg"
-wait_for_file "$WORK/after" 10 || fail "the run did not end after fg"
-cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed after stop and fg"
+expect_stop_then_resume SIGTSTP

@@ -132,3 +132,22 @@ signal_starfield() {
     [[ -n $pid ]] || fail "no starfield process in the pane to send SIG$1"
     kill -"$1" "$pid"
 }
+
+# After a stop ($1 says what stopped it): the terminal is as the stop left it
+# (restored, status 148), "fg" brings the moving picture back, and Esc then
+# ends the run with the terminal settings as they were before it.
+expect_stop_then_resume() {
+    local what=$1 first
+    wait_for 'Stopped' 20 || fail "$what did not stop the run"
+    expect_restored 148
+    rm -f "$WORK/after"
+    type_line "fg; stty -g > after"
+    wait_for_stars || fail "no stars after fg"
+    first=$(pane)
+    sleep 0.3
+    [[ $first != "$(pane)" ]] || fail "the stars do not move after fg"
+    press Escape
+    wait_for 'the end.' 30 || fail "no 'the end.' after fg"
+    wait_for_file "$WORK/after" 10 || fail "the run did not end after fg"
+    cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed after $what and fg"
+}
