@@ -3,19 +3,54 @@
 # 250 x 75 cells (1504 x 979 pixels) under Xvfb. The run keeps its own pace,
 # skipping the pictures xterm cannot take: "s" shows the speed line at once
 # and Esc reaches "the end." as soon as the fall is over.
-source "$(dirname "$0")/lib/x_terminal.bash"
-command -v xterm >/dev/null || { echo "xterm is not installed"; exit 77; }
+set -u
+STARFIELD=$(realpath "${1:?usage: $0 /path/to/starfield}")
+for tool in Xvfb xterm xdotool import convert script; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
 
-start_xvfb 1700x1100x24
-start_terminal xterm xterm -ti vt340 -geometry 250x75 -e script -q -f -c "$STARFIELD -X --stats 2>stats" typescript
-wait_for_output $'\eP0;1;0q' 5 || fail "no sixel image sent to a VT340"
+WORK=$(mktemp -d)
+XVFB_PID=
+XTERM_PID=
+cleanup() {
+    [[ -n $XTERM_PID ]] && kill "$XTERM_PID" 2>/dev/null
+    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+for ((n = 90; n < 140; n++)); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
+done
+export DISPLAY=:$n
+Xvfb "$DISPLAY" -screen 0 1700x1100x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for ((i = 0; i < 100; i++)); do
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.05
+done
+xdotool getmouselocation >/dev/null 2>&1 || { echo "Xvfb did not start"; exit 77; }
+
+cd "$WORK"
+xterm -ti vt340 -geometry 250x75 -e script -q -f -c "$STARFIELD -X --stats 2>stats" typescript &
+XTERM_PID=$!
+for ((i = 0; i < 100; i++)); do
+    grep -qF $'\eP0;1;0q' typescript 2>/dev/null && break
+    sleep 0.05
+done
+grep -qF $'\eP0;1;0q' typescript || fail "no sixel image sent to a VT340"
 sleep 2  # long enough for a run that cannot keep up to fall behind
 
+window=$(xdotool search --class xterm | head -1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
 ((WIDTH >= 1500 && HEIGHT >= 975)) || { echo "xterm is not 1504 x 979 here: $WIDTH x $HEIGHT"; exit 77; }
 # The speed line's band: text row 23 of 25 of the 1000 x 750 image centred
 # in the 74 rows above the last, its first ten columns.
 band() { convert "$1" -crop 240x36+$((X + 250))+$((Y + 760)) +repage -colorspace Gray \
     -threshold 50% -format '%[fx:round(mean*w*h)]' info:; }
+# No window manager: the pointer gives the focus.
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 sleep 0.2
 import -window root before.png
 xdotool key s
@@ -41,7 +76,10 @@ echo "Esc to 'the end.': $took ms"
 bound=8000
 grep -q __asan "$STARFIELD" && bound=20000
 ((took < bound)) || fail "Esc took $took ms to reach 'the end.'"
-wait_for_exit 5
+for ((i = 0; i < 100; i++)); do
+    kill -0 "$XTERM_PID" 2>/dev/null || break
+    sleep 0.05
+done
 cat stats
 grep -qE '[0-9]+ skipped' stats || fail "--stats does not count the skipped pictures"
 exit 0
