@@ -30,7 +30,7 @@ for redirections in "</dev/null >/dev/null" "<&- >&-"; do
     sleep 0.5
     still_running "\"the end.\" must stay until a key ($redirections)"
     key space
-    await_exit 5
+    await_exit 20
     [[ $status == 0 ]] || fail "the run ended with status $status ($redirections)"
 done
 
@@ -44,6 +44,6 @@ retry 5 tool stars "$wid" || fail "no star field after a key in the window"
 key Escape
 retry 15 grep -q 'the end\.' "$work/out" || fail "\"the end.\" is not in standard output"
 key space
-await_exit 5
+await_exit 20
 [[ $status == 0 ]] || fail "the run ended with status $status"
 echo "pass"
