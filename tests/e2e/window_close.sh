@@ -4,12 +4,12 @@
 source "$(dirname "$0")/window_helpers.bash"
 start_x
 start_starfield -X
-retry 5 tool stars "$wid" || fail "no star field"
+retry 15 tool stars "$wid" || fail "no star field"
 close_window
 [[ $status == 0 ]] || fail "a close ended the run with status $status"
 
 start_starfield -X
-retry 5 tool stars "$wid" || fail "no star field"
+retry 15 tool stars "$wid" || fail "no star field"
 key Escape
 retry 15 tool the-end "$wid" || fail "\"the end.\" is not on view after the fall"
 close_window

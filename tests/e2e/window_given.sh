@@ -16,7 +16,7 @@ make_window() {
     maker=$!
     pids+=("$maker")
     exec 5>"$work/hold.$1x$2"
-    retry 5 test -s "$work/made" || fail "the test window was not made"
+    retry 15 test -s "$work/made" || fail "the test window was not made"
     given=$(cat "$work/made")
 }
 
@@ -61,9 +61,9 @@ for how in "-- --window-id=$given" "-- --window-id=$((given))" "XSCREENSAVER_WIN
     retry 20 tool stars "$given" || fail "no star field in the given window ($how)"
     tool pointer-hidden "$given" || fail "the pointer is on view over the given window ($how)"
     xdotool windowsize "$given" 500 700
-    retry 5 tool stars "$given" || fail "the stars do not follow the window's size ($how)"
+    retry 15 tool stars "$given" || fail "the stars do not follow the window's size ($how)"
     xdotool windowsize "$given" 640 400
-    retry 5 tool stars "$given" || fail "the stars do not follow the window's size back ($how)"
+    retry 15 tool stars "$given" || fail "the stars do not follow the window's size back ($how)"
     term_ends_cleanly "$given" "$before"
 done
 

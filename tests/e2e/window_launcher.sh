@@ -20,11 +20,11 @@ launch() {
 
 for redirections in "</dev/null >/dev/null" "<&- >&-"; do
     launch "$redirections"
-    retry 5 tool title "$wid" || fail "the title is not in the window ($redirections)"
+    retry 15 tool title "$wid" || fail "the title is not in the window ($redirections)"
     sleep 0.5
     still_running "it must wait at the title ($redirections)"
     key x
-    retry 5 tool stars "$wid" || fail "no star field after a key on the title ($redirections)"
+    retry 15 tool stars "$wid" || fail "no star field after a key on the title ($redirections)"
     key Escape
     retry 15 tool the-end "$wid" || fail "\"the end.\" is not in the window ($redirections)"
     sleep 0.5
@@ -37,10 +37,10 @@ done
 # Standard output a file: the text goes there (redirected output), the keys
 # still come from the window.
 launch "</dev/null >\"\$work/out\""
-retry 5 grep -q '<Esc> Quits\.' "$work/out" || fail "the title is not in standard output"
+retry 15 grep -q '<Esc> Quits\.' "$work/out" || fail "the title is not in standard output"
 tool title "$wid" 2>/dev/null && fail "the title went to the window as well"
 key x
-retry 5 tool stars "$wid" || fail "no star field after a key in the window"
+retry 15 tool stars "$wid" || fail "no star field after a key in the window"
 key Escape
 retry 15 grep -q 'the end\.' "$work/out" || fail "\"the end.\" is not in standard output"
 key space

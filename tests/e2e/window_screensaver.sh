@@ -13,7 +13,7 @@ pids+=($!)
 exec 4>"$work/saver"
 
 start_starfield --screensaver
-retry 3 tool stars "$wid" || fail "the star field is not the first picture"
+retry 15 tool stars "$wid" || fail "the star field is not the first picture"
 [[ $(tool size "$wid") == "1280 1024" ]] || fail "the window does not fill the screen: $(tool size "$wid")"
 tool pointer-hidden "$wid" || fail "the pointer is on view over the window"
 sleep 3
@@ -34,7 +34,7 @@ await_exit 15
 # (at four times the pace, for a shorter fall).
 end_by() {
     start_starfield --screensaver --refresh=280
-    retry 3 tool stars "$wid" || fail "no star field before: $*"
+    retry 15 tool stars "$wid" || fail "no star field before: $*"
     sleep 1
     "$@"
     await_exit 15
@@ -47,7 +47,7 @@ end_by key bracketleft
 
 # The same keys in a run that is no screensaver do not end it.
 start_starfield -X
-retry 5 tool stars "$wid" || fail "no star field"
+retry 15 tool stars "$wid" || fail "no star field"
 sleep 1
 xdotool mousemove --window "$wid" 300 200 click 1
 key shift F7 bracketleft

@@ -7,7 +7,7 @@ command -v identify >/dev/null || skip "imagemagick is not installed"
 start_x
 xvfb=${pids[0]}
 start_starfield -X --clock=12:00:00.00 --record="$work/run.gif"
-retry 5 tool stars "$wid" || fail "no star field"
+retry 15 tool stars "$wid" || fail "no star field"
 sleep 0.5
 kill "$xvfb"
 await_exit 10

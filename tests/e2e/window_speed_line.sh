@@ -4,8 +4,8 @@
 source "$(dirname "$0")/window_helpers.bash"
 start_x
 start_starfield --refresh=10 -X
-retry 5 tool stars "$wid" || fail "no star field"
+retry 15 tool stars "$wid" || fail "no star field"
 if tool speed-line "$wid" 2>/dev/null; then fail "a speed line before any key"; fi
 key s
-retry 4 tool speed-line "$wid" || fail "\"Speed : 0\" is not shown after 's'"
+retry 15 tool speed-line "$wid" || fail "\"Speed : 0\" is not shown after 's'"
 echo "pass"

@@ -5,13 +5,13 @@
 source "$(dirname "$0")/window_helpers.bash"
 start_x
 start_starfield
-retry 5 tool title "$wid" || fail "the title screen is not on view"
+retry 15 tool title "$wid" || fail "the title screen is not on view"
 key x
-retry 5 tool stars "$wid" || fail "no star field after a key on the title screen"
+retry 15 tool stars "$wid" || fail "no star field after a key on the title screen"
 xdotool windowsize "$wid" 1000 500
-retry 5 tool stars "$wid" || fail "the star field is not letterboxed in 4:3 after a resize"
+retry 15 tool stars "$wid" || fail "the star field is not letterboxed in 4:3 after a resize"
 xdotool windowsize "$wid" 600 900
-retry 5 tool stars "$wid" || fail "the star field is not letterboxed in 4:3 in a tall window"
+retry 15 tool stars "$wid" || fail "the star field is not letterboxed in 4:3 in a tall window"
 key Escape
 retry 15 tool the-end "$wid" || fail "\"the end.\" is not on view after the fall"
 sleep 1

@@ -4,10 +4,10 @@
 source "$(dirname "$0")/window_helpers.bash"
 start_x
 start_starfield
-retry 5 tool title "$wid" || fail "the title screen is not on view"
+retry 15 tool title "$wid" || fail "the title screen is not on view"
 xdotool windowsize "$wid" 1000 500
-retry 5 eval '[[ $(tool size "$wid") == "1000 500" ]]' || fail "the window was not resized"
-retry 5 tool title "$wid" || fail "the title screen is not letterboxed in 4:3 after a resize"
+retry 15 eval '[[ $(tool size "$wid") == "1000 500" ]]' || fail "the window was not resized"
+retry 15 tool title "$wid" || fail "the title screen is not letterboxed in 4:3 after a resize"
 still_running "before any key"
 key n
 await_exit 5

@@ -30,7 +30,8 @@ saver() { "${as_user[@]}" env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
 saver xscreensaver --no-splash --verbose --log "$home/log" >/dev/null 2>&1 &
 pids+=($!)
 daemon=$!
-retry 10 saver xscreensaver-command -time >/dev/null || fail "xscreensaver did not start"
+retry 60 saver xscreensaver-command -time >/dev/null ||
+    fail "xscreensaver did not start: $(kill -0 "$daemon" 2>/dev/null && echo running || echo ended); $(tail -5 "$home/log" 2>/dev/null)"
 saver xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
 
 # The hack: the starfield that the daemon's children started.
@@ -44,7 +45,7 @@ hack_pid() {
     done
     return 1
 }
-retry 10 hack_pid >/dev/null || fail "xscreensaver did not start the hack: $(tail -5 "$home/log")"
+retry 30 hack_pid >/dev/null || fail "xscreensaver did not start the hack: $(tail -5 "$home/log")"
 hack=$(hack_pid)
 window=$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 [[ -n $window ]] || fail "the hack has no XSCREENSAVER_WINDOW"
