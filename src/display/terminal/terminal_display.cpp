@@ -275,7 +275,9 @@ bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
                    static_cast<long>(left % 1'000'000'000)};
         limit = &timeout;
     }
-    if (ppoll(fds, 3, limit, nullptr) <= 0) return false;
+    const int ready = ppoll(fds, 3, limit, nullptr);
+    inputQuiet_ = fds[1].fd >= 0 && (ready == 0 || (ready > 0 && fds[1].revents == 0));
+    if (ready <= 0) return false;
     if (fds[0].revents & POLLIN) drainSignalWake();
     if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
     if (fds[2].revents & POLLOUT) writeQueued();
@@ -422,7 +424,7 @@ void TerminalDisplay::waitUntil(std::int64_t monotonicDeadlineNs) {
 
 std::optional<Keystroke> TerminalDisplay::takeKeystroke(std::int64_t waitNs) {
     serveSignals();
-    readInput();
+    if (!std::exchange(inputQuiet_, false)) readInput();
     std::int64_t now = monotonicNs();
     if (auto k = nextKeystroke(now)) return k;
     if (waitNs <= 0) return std::nullopt;

@@ -123,6 +123,10 @@ private:
     std::int64_t fenceSentAtNs_ = 0;
     int picturesSinceFence_ = 0;
     bool outputBackedUp_ = false;  // a write found the terminal full
+    // The last wait watched the input and it had nothing: the next poll for
+    // a key need not read it (once; a key that came since is seen at the
+    // next wait, which returns for it at once).
+    bool inputQuiet_ = false;
     static constexpr int kCellPicturesAFence = 8;
     std::string prepared_;     // the picture due at the next present
     bool presentDue_ = false;  // prepare came, present has not yet
