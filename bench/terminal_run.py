@@ -3,13 +3,14 @@
 terminal (primary attributes, synchronized output, cell size in pixels).
 
 Prints, side by side for several terminal sizes:
-  - start-up: time to the first title line, and with -X to the first picture
+  - start-up: time to the first title line, and with -X to the first picture,
+    beside the time to the first output of --version (process start)
   - CPU seconds per second of animation at the default pace
   - bytes written per held picture, held pictures, late pictures, lateness p99
   - peak memory
 and, for every speed setting at 80 x 25, the 99th percentile of lateness.
 
-usage: bench/terminal_run.py [STARFIELD] [--seconds N]
+usage: bench/terminal_run.py [STARFIELD] [--seconds N] [--starts N] [--start-only]
 """
 import argparse, fcntl, os, pty, re, select, signal, struct, sys, termios, time
 
@@ -62,11 +63,17 @@ class Run:
                         self.marks.setdefault(query, now)
                         os.write(self.fd, answer * count)
             self.scanned = len(self.output)
+            self.marks.setdefault("output", now)
             if b"Tolvek" in self.output and "title" not in self.marks:
                 self.marks["title"] = now
             alt = self.output.find(b"\x1b[?1049h")
             if alt >= 0 and len(self.output) - alt > 300 and "picture" not in self.marks:
                 self.marks["picture"] = now
+
+    def pump_until(self, done, seconds):
+        end = time.monotonic() + seconds
+        while not done(self) and time.monotonic() < end and self.pump(0.005):
+            pass
 
     def cpu_seconds(self):
         # Time on a CPU in nanoseconds, user and system, finer than /proc/PID/stat.
@@ -98,20 +105,39 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary", nargs="?", default="build/release/starfield")
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--starts", type=int, default=15)
+    parser.add_argument("--start-only", action="store_true")
     a = parser.parse_args()
     binary = os.path.abspath(a.binary)
 
-    print("start-up (pseudo-terminal that answers at once)")
-    title = Run(binary, 80, 25, [])
-    title.pump(1.0)
-    title.keys(b"n")
-    title.finish()
-    skip = Run(binary, 80, 25, ["-X"])
-    skip.pump(1.0)
-    skip.keys(b"\x1b")
-    skip.finish()
-    print(f"  first title line   {1000 * title.marks.get('title', float('nan')):8.1f} ms  (target 10 ms)")
-    print(f"  first picture, -X  {1000 * skip.marks.get('picture', float('nan')):8.1f} ms  (target 8 ms)")
+    print(f"start-up (pseudo-terminal that answers at once), {a.starts} starts each, median [range]")
+    marks = {"version": [], "title": [], "picture": []}
+    for _ in range(a.starts):
+        # The floor: the process starts and writes one line.
+        version = Run(binary, 80, 25, ["--version"])
+        version.pump_until_exit(5)
+        os.waitpid(version.pid, 0)
+        marks["version"].append(version.marks.get("output", float("nan")))
+        title = Run(binary, 80, 25, [])
+        title.pump_until(lambda r: "title" in r.marks, 2.0)
+        title.keys(b"n")
+        title.finish()
+        marks["title"].append(title.marks.get("title", float("nan")))
+        skip = Run(binary, 80, 25, ["-X"])
+        skip.pump_until(lambda r: "picture" in r.marks, 2.0)
+        skip.keys(b"\x1b")
+        skip.finish()
+        marks["picture"].append(skip.marks.get("picture", float("nan")))
+
+    def summary(values):
+        values = sorted(1000 * v for v in values)
+        return f"{values[len(values) // 2]:6.1f} ms [{values[0]:.1f}-{values[-1]:.1f}]"
+
+    print(f"  first output of --version (the floor)  {summary(marks['version'])}")
+    print(f"  first title line                       {summary(marks['title'])}  (target 10 ms)")
+    print(f"  first picture, -X                      {summary(marks['picture'])}  (target 8 ms)")
+    if a.start_only:
+        return
 
     print(f"\nanimation at the default pace for {a.seconds:g} s, then Esc and the fall")
     print(f"  {'size':>9} {'CPU/s':>8} {'held':>6} {'late':>5} {'p99 ms':>7} {'bytes/pic':>10} {'peak kB':>8}")
