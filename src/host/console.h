@@ -23,7 +23,14 @@ struct DisplayClock {
     std::int64_t unitNs = 1'000'000'000 / 70;
     std::int64_t originNs = 0;   // CLOCK_MONOTONIC at start (real time)
     std::int64_t virtualNs = 0;  // the time itself (virtual time)
+    // What putting a picture on view has lately taken (real time): the wait
+    // for a refresh ends that much early, so that the picture is on view at
+    // the refresh rather than after it.
+    std::int64_t presentCostNs = 0;
 };
+
+// The lead is at most this, so a slow present never shows a picture much early.
+constexpr std::int64_t kMaxPresentLeadNs = 1'000'000;
 
 struct Console {
     DisplayState display;

@@ -81,12 +81,14 @@ void holdPicture(std::int16_t units) {
         // The picture is made before its refresh and only shown at it.
         c.backend->prepare(c.display, showAt);
         serveRunEnding();
-        if (!first) c.backend->waitUntil(clock.originNs + showAt);
+        const std::int64_t lead = std::min(clock.presentCostNs, kMaxPresentLeadNs);
+        if (!first) c.backend->waitUntil(clock.originNs + showAt - lead);
         serveRunEnding();
     } else {
         clock.virtualNs = showAt;
     }
     const std::uint64_t skippedBefore = c.backend->picturesSkipped();
+    const std::int64_t presentedNs = clock.realTime ? monotonicNs() : 0;
     c.backend->present(c.display, showAt);
     serveRunEnding();
     ++c.stats.picturesHeld;
@@ -95,6 +97,8 @@ void holdPicture(std::int16_t units) {
         ++c.stats.picturesSkipped;
     } else if (clock.realTime) {
         const std::int64_t shown = monotonicNs();
+        // Learnt slowly, so that one slow present moves the next wait little.
+        clock.presentCostNs += (shown - presentedNs - clock.presentCostNs) / 8;
         const std::int64_t late = shown - clock.originNs - showAt;
         c.stats.lateness.add(late);
         if (late > 1'000'000) ++c.stats.picturesLate;
