@@ -49,7 +49,11 @@ start_terminal() {
         [[ -n $WINDOW ]] && break
         sleep 0.05
     done
-    [[ -n $WINDOW ]] || fail "no $class window"
+    if [[ -z $WINDOW ]]; then
+        local state="still running"
+        kill -0 "$TERMINAL_PID" 2>/dev/null || state="ended"
+        fail "no $class window ($1 $state): $(tail -5 "$WORK/terminal.log")"
+    fi
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
     # No window manager: the pointer gives the focus.
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
