@@ -12,25 +12,7 @@ usage: bench/sixel_xterm_run.py [STARFIELD] [--seconds N] [--rounds N] [--baseli
 """
 import argparse, os, re, shutil, subprocess, sys, tempfile, time
 
-
-def start_xvfb():
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            sys.exit("Xvfb did not start")
-        number += chunk
-    os.close(r)
-    return xvfb, ":" + number.decode().strip()
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0]) / 1e9
+from run_tools import cpu_seconds, median, start_xvfb
 
 
 def one_run(binary, seconds, work, env):
@@ -69,11 +51,6 @@ def one_run(binary, seconds, work, env):
                   r"percentile; (\d+) skipped", text)
     return (cpu, *map(float, m.groups())) if m else (cpu, float("nan"), float("nan"),
                                                       float("nan"), float("nan"))
-
-
-def median(values):
-    values = sorted(values)
-    return values[len(values) // 2]
 
 
 def main():

@@ -15,15 +15,7 @@ usage: bench/terminal_floor.py [STARFIELD] [--seconds N] [--rounds N] [--baselin
 """
 import argparse, os, re, shutil, subprocess, sys, tempfile, time
 
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0]) / 1e9
-
-
-def median(values):
-    values = sorted(values)
-    return values[len(values) // 2]
+from run_tools import cpu_seconds, median
 
 
 def main():

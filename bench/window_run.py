@@ -15,20 +15,7 @@ import argparse, os, pty, re, resource, select, shutil, subprocess, sys, tempfil
 from Xlib import X, display as xdisplay
 from Xlib.protocol import event
 
-
-def start_xvfb(work):
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '1280x1024x24',
-                             '-nolisten', 'tcp'], pass_fds=(w,), stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b''
-    while not number.endswith(b'\n'):
-        chunk = os.read(r, 16)
-        if not chunk:
-            sys.exit('Xvfb did not start')
-        number += chunk
-    os.close(r)
-    return xvfb, ':' + number.decode().strip()
+from run_tools import start_xvfb
 
 
 def find_window(d, name):
@@ -103,7 +90,7 @@ def main():
     if not shutil.which('Xvfb'):
         sys.exit('Xvfb is not installed')
     work = tempfile.mkdtemp()
-    xvfb, disp = start_xvfb(work)
+    xvfb, disp = start_xvfb()
     env = dict(os.environ, DISPLAY=disp, SDL_VIDEODRIVER='x11', TERM='xterm')
     env.pop('WAYLAND_DISPLAY', None)
     env.pop('SDL_RENDER_DRIVER', None)
