@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/console.h"
@@ -16,13 +17,14 @@ namespace {
 // Keeps its own time: each present takes `costNs`, each wait ends at its deadline.
 class SlowDisplay final : public DisplayBackend {
 public:
-    SlowDisplay(std::int64_t costNs, std::vector<std::int64_t>& deadlines)
-        : costNs_(costNs), deadlines_(deadlines) {}
+    // The deadlines are shared: the console keeps its display after the run.
+    SlowDisplay(std::int64_t costNs, std::shared_ptr<std::vector<std::int64_t>> deadlines)
+        : costNs_(costNs), deadlines_(std::move(deadlines)) {}
     const char* name() const override { return "slow"; }
     bool realTime() const override { return true; }
     void present(const DisplayState&, std::int64_t) override { spinUntil(monotonicNs() + costNs_); }
     void waitUntil(std::int64_t deadlineNs) override {
-        deadlines_.push_back(deadlineNs);
+        deadlines_->push_back(deadlineNs);
         spinUntil(deadlineNs);
     }
 
@@ -32,19 +34,20 @@ private:
         }
     }
     std::int64_t costNs_;
-    std::vector<std::int64_t>& deadlines_;
+    std::shared_ptr<std::vector<std::int64_t>> deadlines_;
 };
 
 // How early the wait before each picture after the first ended: every
 // picture is held for no time, so its waits are for its refresh, then
 // (at once) for the end of its showing at that same refresh.
 std::vector<std::int64_t> leadsWithPresentCost(std::int64_t costNs) {
-    std::vector<std::int64_t> deadlines;
+    auto kept = std::make_shared<std::vector<std::int64_t>>();
     ConsoleSetup setup;
-    setup.backend = std::make_unique<SlowDisplay>(costNs, deadlines);
+    setup.backend = std::make_unique<SlowDisplay>(costNs, kept);
     startConsole(std::move(setup));
     setScreenMode(13);
     for (int i = 0; i < 40; ++i) holdPicture(0);
+    const std::vector<std::int64_t>& deadlines = *kept;
     std::vector<std::int64_t> leads;
     for (std::size_t i = 2; i < deadlines.size(); i += 2) {
         leads.push_back(deadlines[i] - deadlines[i - 1]);
