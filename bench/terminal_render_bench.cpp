@@ -254,35 +254,16 @@ void appendRescannedRun(std::string& out, char sixel, int count) {
     }
 }
 
-int percent(std::uint8_t dac) { return (widenComponent(dac) * 100 + 127) / 255; }
-
 void appendSixelRescanning(std::string& out, const std::vector<std::uint8_t>& image, int width,
                            const ImageRectangle& r, const std::array<Rgb, 256>& palette) {
     const int w = r.right - r.left + 1;
     const int h = r.bottom - r.top + 1;
-    // Every pixel is painted.
-    out += kSixelStart;
-    out += "\"1;1;";
-    appendDecimal(out, w);
-    out += ';';
-    appendDecimal(out, h);
     std::array<bool, 256> used{};
     for (int y = r.top; y <= r.bottom; ++y) {
         const std::uint8_t* row = image.data() + static_cast<std::size_t>(y) * width;
         for (int x = r.left; x <= r.right; ++x) used[row[x]] = true;
     }
-    for (int c = 0; c < 256; ++c) {
-        if (!used[static_cast<std::size_t>(c)]) continue;
-        const Rgb& rgb = palette[static_cast<std::size_t>(c)];
-        out += '#';
-        appendDecimal(out, c);
-        out += ";2;";
-        appendDecimal(out, percent(rgb.red));
-        out += ';';
-        appendDecimal(out, percent(rgb.green));
-        out += ';';
-        appendDecimal(out, percent(rgb.blue));
-    }
+    appendSixelOpening(out, w, h, used, palette);
     std::vector<char> line(static_cast<std::size_t>(w));
     for (int band = r.top; band <= r.bottom; band += 6) {
         const int rows = std::min(6, r.bottom - band + 1);

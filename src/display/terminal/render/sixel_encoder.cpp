@@ -34,6 +34,28 @@ int percent(std::uint8_t dac) { return (widenComponent(dac) * 100 + 127) / 255; 
 
 }  // namespace
 
+void appendSixelOpening(std::string& out, int width, int height, const std::array<bool, 256>& uses,
+                        const std::array<Rgb, 256>& palette) {
+    // Every pixel is painted.
+    out += kSixelStart;
+    out += "\"1;1;";
+    appendDecimal(out, width);
+    out += ';';
+    appendDecimal(out, height);
+    for (int c = 0; c < 256; ++c) {
+        if (!uses[static_cast<std::size_t>(c)]) continue;
+        const Rgb& rgb = palette[static_cast<std::size_t>(c)];
+        out += '#';
+        appendDecimal(out, c);
+        out += ";2;";
+        appendDecimal(out, percent(rgb.red));
+        out += ';';
+        appendDecimal(out, percent(rgb.green));
+        out += ';';
+        appendDecimal(out, percent(rgb.blue));
+    }
+}
+
 void SixelEncoder::ColourLine::extend(char c, int n) {
     if (count > 0 && c == sixel) {
         count += n;
@@ -153,24 +175,7 @@ void SixelEncoder::append(std::string& out, const std::vector<std::uint8_t>& ima
         inBand_.clear();
         if (band + 6 <= r.bottom) body_ += '-';
     }
-    // Every pixel is painted.
-    out += kSixelStart;
-    out += "\"1;1;";
-    appendDecimal(out, w);
-    out += ';';
-    appendDecimal(out, r.bottom - r.top + 1);
-    for (int c = 0; c < 256; ++c) {
-        if (!used[static_cast<std::size_t>(c)]) continue;
-        const Rgb& rgb = palette[static_cast<std::size_t>(c)];
-        out += '#';
-        appendDecimal(out, c);
-        out += ";2;";
-        appendDecimal(out, percent(rgb.red));
-        out += ';';
-        appendDecimal(out, percent(rgb.green));
-        out += ';';
-        appendDecimal(out, percent(rgb.blue));
-    }
+    appendSixelOpening(out, w, r.bottom - r.top + 1, used, palette);
     out += body_;
     out += kStringTerminator;
 }

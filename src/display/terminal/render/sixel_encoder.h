@@ -10,6 +10,11 @@
 
 namespace starfield {
 
+// A sixel image's opening: its introducer, its size (width x height, every
+// pixel painted) and a colour register for each colour it `uses`.
+void appendSixelOpening(std::string& out, int width, int height, const std::array<bool, 256>& uses,
+                        const std::array<Rgb, 256>& palette);
+
 // Each six-row band is scanned once, every colour's runs built at the same
 // time; the lines are kept from one image to the next.
 class SixelEncoder {
