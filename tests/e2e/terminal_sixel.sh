@@ -2,40 +2,14 @@
 # The sixel path for real: xterm as a VT340 under Xvfb answers the primary
 # attributes with sixel graphics, and the star field shows as pixels on a
 # screenshot of it.
-set -u
-STARFIELD=$(realpath "${1:?usage: $0 /path/to/starfield}")
-for tool in Xvfb xterm xdotool import convert script; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
-done
-
-WORK=$(mktemp -d)
-XVFB_PID=
-XTERM_PID=
-cleanup() {
-    [[ -n $XTERM_PID ]] && kill "$XTERM_PID" 2>/dev/null
-    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# A display number of our own.
-for ((n = 90; n < 140; n++)); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
-done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for ((i = 0; i < 100; i++)); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.05
-done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "Xvfb did not start"; exit 77; }
+source "$(dirname "$0")/lib/x_terminal.bash"
+command -v xterm >/dev/null || { echo "xterm is not installed"; exit 77; }
+start_xvfb 800x600
 
 cd "$WORK"
 # script keeps a copy of what starfield sent, to tell pixels from text.
 xterm -ti vt340 -geometry 80x25 -e script -q -f -c "$STARFIELD -X" typescript &
-XTERM_PID=$!
+TERMINAL_PID=$!
 
 for ((i = 0; i < 100; i++)); do
     grep -qF $'\eP0;1;0q' typescript 2>/dev/null && break
@@ -59,10 +33,10 @@ echo "lit pixels $lit, grey pixels $grey"
 # No window manager: the pointer gives the focus.
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Escape
 for ((i = 0; i < 300; i++)); do
-    kill -0 "$XTERM_PID" 2>/dev/null || break
+    kill -0 "$TERMINAL_PID" 2>/dev/null || break
     sleep 0.05
 done
-kill -0 "$XTERM_PID" 2>/dev/null && fail "starfield did not end after Esc"
-XTERM_PID=
+kill -0 "$TERMINAL_PID" 2>/dev/null && fail "starfield did not end after Esc"
+TERMINAL_PID=
 grep -qF 'the end.' typescript || fail "no 'the end.'"
 exit 0

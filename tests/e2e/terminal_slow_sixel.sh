@@ -3,38 +3,13 @@
 # 250 x 75 cells (1504 x 979 pixels) under Xvfb. The run keeps its own pace,
 # skipping the pictures xterm cannot take: "s" shows the speed line at once
 # and Esc reaches "the end." as soon as the fall is over.
-set -u
-STARFIELD=$(realpath "${1:?usage: $0 /path/to/starfield}")
-for tool in Xvfb xterm xdotool import convert script; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
-done
-
-WORK=$(mktemp -d)
-XVFB_PID=
-XTERM_PID=
-cleanup() {
-    [[ -n $XTERM_PID ]] && kill "$XTERM_PID" 2>/dev/null
-    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-for ((n = 90; n < 140; n++)); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
-done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 1700x1100x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for ((i = 0; i < 100; i++)); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.05
-done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "Xvfb did not start"; exit 77; }
+source "$(dirname "$0")/lib/x_terminal.bash"
+command -v xterm >/dev/null || { echo "xterm is not installed"; exit 77; }
+start_xvfb 1700x1100
 
 cd "$WORK"
 xterm -ti vt340 -geometry 250x75 -e script -q -f -c "$STARFIELD -X --stats 2>stats" typescript &
-XTERM_PID=$!
+TERMINAL_PID=$!
 for ((i = 0; i < 100; i++)); do
     grep -qF $'\eP0;1;0q' typescript 2>/dev/null && break
     sleep 0.05
@@ -77,7 +52,7 @@ bound=8000
 grep -q __asan "$STARFIELD" && bound=20000
 ((took < bound)) || fail "Esc took $took ms to reach 'the end.'"
 for ((i = 0; i < 100; i++)); do
-    kill -0 "$XTERM_PID" 2>/dev/null || break
+    kill -0 "$TERMINAL_PID" 2>/dev/null || break
     sleep 0.05
 done
 cat stats
