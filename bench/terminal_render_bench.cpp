@@ -244,16 +244,6 @@ BENCHMARK(pixelPictures)
 
 // The sixel encoder as it was, scanning each band once per colour, kept to
 // be timed beside the one-pass encoder.
-void appendRescannedRun(std::string& out, char sixel, int count) {
-    if (count >= 4) {
-        out += '!';
-        appendDecimal(out, count);
-        out += sixel;
-    } else {
-        out.append(static_cast<std::size_t>(count), sixel);
-    }
-}
-
 void appendSixelRescanning(std::string& out, const std::vector<std::uint8_t>& image, int width,
                            const ImageRectangle& r, const std::array<Rgb, 256>& palette) {
     const int w = r.right - r.left + 1;
@@ -278,7 +268,7 @@ void appendSixelRescanning(std::string& out, const std::vector<std::uint8_t>& im
             static_cast<int>(std::max_element(inBand.begin(), inBand.end()) - inBand.begin());
         out += '#';
         appendDecimal(out, base);
-        appendRescannedRun(out, static_cast<char>('?' + (1 << rows) - 1), w);
+        appendSixelRun(out, static_cast<char>('?' + (1 << rows) - 1), w);
         for (int c = 0; c < 256; ++c) {
             if (inBand[static_cast<std::size_t>(c)] == 0 || c == base) continue;
             int end = 0;  // past the last column with a sixel of this colour
@@ -300,7 +290,7 @@ void appendSixelRescanning(std::string& out, const std::vector<std::uint8_t>& im
                                             line[static_cast<std::size_t>(x)]) {
                     ++run;
                 }
-                appendRescannedRun(out, line[static_cast<std::size_t>(x)], run);
+                appendSixelRun(out, line[static_cast<std::size_t>(x)], run);
                 x += run;
             }
         }

@@ -6,16 +6,7 @@ source "$(dirname "$0")/lib/x_terminal.bash"
 command -v xterm >/dev/null || { echo "xterm is not installed"; exit 77; }
 start_xvfb 800x600
 
-cd "$WORK"
-# script keeps a copy of what starfield sent, to tell pixels from text.
-xterm -ti vt340 -geometry 80x25 -e script -q -f -c "$STARFIELD -X" typescript &
-TERMINAL_PID=$!
-
-for ((i = 0; i < 100; i++)); do
-    grep -qF $'\eP0;1;0q' typescript 2>/dev/null && break
-    sleep 0.05
-done
-grep -qF $'\eP0;1;0q' typescript || fail "no sixel image sent to a VT340"
+start_vt340 80x25 "$STARFIELD -X"
 sleep 0.5
 
 window=$(xdotool search --class xterm | head -1)

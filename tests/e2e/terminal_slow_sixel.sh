@@ -7,14 +7,7 @@ source "$(dirname "$0")/lib/x_terminal.bash"
 command -v xterm >/dev/null || { echo "xterm is not installed"; exit 77; }
 start_xvfb 1700x1100
 
-cd "$WORK"
-xterm -ti vt340 -geometry 250x75 -e script -q -f -c "$STARFIELD -X --stats 2>stats" typescript &
-TERMINAL_PID=$!
-for ((i = 0; i < 100; i++)); do
-    grep -qF $'\eP0;1;0q' typescript 2>/dev/null && break
-    sleep 0.05
-done
-grep -qF $'\eP0;1;0q' typescript || fail "no sixel image sent to a VT340"
+start_vt340 250x75 "$STARFIELD -X --stats 2>stats"
 sleep 2  # long enough for a run that cannot keep up to fall behind
 
 window=$(xdotool search --class xterm | head -1)

@@ -60,6 +60,16 @@ start_terminal() {
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
 
+# Starts xterm as a VT340 of $1 (columns x rows) running the command $2
+# under script, which keeps a copy of what it sent (to tell pixels from
+# text), and waits for its first sixel image.
+start_vt340() {
+    cd "$WORK" || exit 1
+    xterm -ti vt340 -geometry "$1" -e script -q -f -c "$2" typescript &
+    TERMINAL_PID=$!
+    wait_for_output $'\eP0;1;0q' 5 || fail "no sixel image sent to a VT340"
+}
+
 # Waits until the copy that script keeps of the terminal's output holds the
 # text (fixed string), at most $2 seconds.
 wait_for_output() {

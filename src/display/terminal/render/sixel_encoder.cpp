@@ -9,10 +9,7 @@
 
 namespace starfield {
 
-namespace {
-
-// One sixel character repeated `count` times.
-void appendRun(std::string& out, char sixel, int count) {
+void appendSixelRun(std::string& out, char sixel, int count) {
     if (count >= 4) {
         out += '!';
         appendDecimal(out, count);
@@ -21,6 +18,8 @@ void appendRun(std::string& out, char sixel, int count) {
         out.append(static_cast<std::size_t>(count), sixel);
     }
 }
+
+namespace {
 
 // The rows a sixel paints (a table: no popcount instruction is assumed).
 constexpr std::array<std::uint8_t, 64> kRowsOf = [] {
@@ -61,7 +60,7 @@ void SixelEncoder::ColourLine::extend(char c, int n) {
         count += n;
         return;
     }
-    if (count > 0) appendRun(text, sixel, count);
+    if (count > 0) appendSixelRun(text, sixel, count);
     sixel = c;
     count = n;
 }
@@ -73,7 +72,7 @@ void SixelEncoder::ColourLine::add(int from, int to, unsigned bits) {
 }
 
 void SixelEncoder::ColourLine::finish() {
-    if (count > 0) appendRun(text, sixel, count);
+    if (count > 0) appendSixelRun(text, sixel, count);
     count = 0;
 }
 
@@ -157,7 +156,7 @@ void SixelEncoder::append(std::string& out, const std::vector<std::uint8_t>& ima
         }
         body_ += '#';
         appendDecimal(body_, base);
-        appendRun(body_, static_cast<char>('?' + full), w);
+        appendSixelRun(body_, static_cast<char>('?' + full), w);
         for (const std::uint8_t c : inBand_) {
             ColourLine& line = lines_[c];
             used[c] = true;

@@ -15,6 +15,9 @@ namespace starfield {
 void appendSixelOpening(std::string& out, int width, int height, const std::array<bool, 256>& uses,
                         const std::array<Rgb, 256>& palette);
 
+// One sixel character repeated `count` times, run-length coded.
+void appendSixelRun(std::string& out, char sixel, int count);
+
 // Each six-row band is scanned once, every colour's runs built at the same
 // time; the lines are kept from one image to the next.
 class SixelEncoder {
