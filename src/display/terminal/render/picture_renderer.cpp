@@ -1,6 +1,7 @@
 #include "display/terminal/render/picture_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/terminal/render/cell_picture.h"
 #include "display/terminal/render/changed_blocks.h"
@@ -45,6 +46,7 @@ struct PictureRenderer::Impl {
     std::vector<PlacedCharacter> lastOverlay;
     std::vector<std::uint8_t> masked;
     std::vector<std::uint8_t> grid;
+    std::vector<std::uint8_t> lastGrid;  // reduced grids: the grid of the last picture
     std::vector<int> changedGaps;
     std::vector<TerminalCell> cells;
     TerminalScreen screen;
@@ -228,13 +230,23 @@ struct PictureRenderer::Impl {
         }
         if (everything) {
             changed.markAll();
-            changed.keepSource(source);
+            if (!gridIsReduced()) changed.keepSource(source);
             resampling.run(source, palette, grid);
             buildCells(grid, layout, palette, overlay, cells);
         } else {
             // Only the cells whose pixels changed, and those that text took or left.
-            changed.markSourceChanges(source);
-            refreshChangedPixels(source, grid);
+            if (gridIsReduced()) {
+                // Each grid pixel covers several screen pixels: one pass over
+                // the screen, which skips its dark stretches a word at a time,
+                // reads half what comparing it with the last one would, and
+                // the grids' difference marks exactly the cells that changed.
+                grid.swap(lastGrid);
+                resampling.run(source, palette, grid);
+                markChangedGridBlocks();
+            } else {
+                changed.markSourceChanges(source);
+                refreshChangedPixels(source, grid);
+            }
             for (const std::vector<PlacedCharacter>* text : {&lastOverlay, &overlay.characters}) {
                 for (const PlacedCharacter& placed : *text) {
                     int row = 0;
@@ -247,6 +259,37 @@ struct PictureRenderer::Impl {
         }
         emitCellChanges(cells, layout, changed, terminal.columns, terminal.colours, screen, out);
         changed.clear();
+    }
+
+    bool gridIsReduced() const {
+        return resampling.gridWidth <= resampling.sourceWidth &&
+               resampling.gridHeight <= resampling.sourceHeight;
+    }
+
+    // Marks the blocks where the grid differs from lastGrid, eight grid
+    // pixels at a time where they agree.
+    void markChangedGridBlocks() {
+        const std::size_t width = static_cast<std::size_t>(resampling.gridWidth);
+        for (int gy = 0; gy < resampling.gridHeight; ++gy) {
+            const std::uint8_t* now = grid.data() + static_cast<std::size_t>(gy) * width;
+            const std::uint8_t* before = lastGrid.data() + static_cast<std::size_t>(gy) * width;
+            const int row = gy / changed.blockHeight;
+            std::size_t gx = 0;
+            while (gx < width) {
+                if (gx + 8 <= width) {
+                    std::uint64_t a;
+                    std::uint64_t b;
+                    std::memcpy(&a, now + gx, sizeof a);
+                    std::memcpy(&b, before + gx, sizeof b);
+                    if (a == b) {
+                        gx += 8;
+                        continue;
+                    }
+                }
+                if (now[gx] != before[gx]) changed.mark(row, static_cast<int>(gx) / changed.blockWidth);
+                ++gx;
+            }
+        }
     }
 
     // Makes again the grid pixels that the changed source pixels reach.

@@ -66,6 +66,13 @@ void inverse(int grid, const std::vector<int>& first, const std::vector<int>& la
     }
 }
 
+void listGaps(const std::vector<std::uint8_t>& gap, std::vector<int>& list) {
+    list.clear();
+    for (std::size_t g = 0; g < gap.size(); ++g) {
+        if (gap[g]) list.push_back(static_cast<int>(g));
+    }
+}
+
 std::uint8_t dimmer(const PaletteMap& palette, std::uint8_t a, std::uint8_t b) {
     return palette.key[a] < palette.key[b] ? a : b;
 }
@@ -79,6 +86,8 @@ void Resampling::prepare(int sw, int sh, int gw, int gh) {
     gridHeight = gh;
     spans(sw, gw, firstColumn, lastColumn, gapColumn);
     spans(sh, gh, firstRow, lastRow, gapRow);
+    listGaps(gapColumn, gapColumns);
+    listGaps(gapRow, gapRows);
     inverse(gw, firstColumn, lastColumn, firstSourceColumn, lastSourceColumn);
     inverse(gh, firstRow, lastRow, firstSourceRow, lastSourceRow);
 }
@@ -134,23 +143,29 @@ bool Resampling::fillGaps(const PaletteMap& palette, std::vector<std::uint8_t>& 
         cell = value;
         if (changedGaps) changedGaps->push_back(static_cast<int>(&cell - grid.data()));
     };
-    for (int gy = top; gy <= bottom; ++gy) {
-        if (gapRow[static_cast<std::size_t>(gy)]) continue;
-        std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
-        for (int gx = left; gx <= right; ++gx) {
-            if (!gapColumn[static_cast<std::size_t>(gx)]) continue;
-            set(out[gx],
-                gx + 1 < gridWidth ? dimmer(palette, out[gx - 1], out[gx + 1]) : palette.darkest);
+    const auto inside = [](const std::vector<int>& gaps, int first, int last) {
+        return std::pair{std::lower_bound(gaps.begin(), gaps.end(), first),
+                         std::upper_bound(gaps.begin(), gaps.end(), last)};
+    };
+    const auto [columnsBegin, columnsEnd] = inside(gapColumns, left, right);
+    const auto [rowsBegin, rowsEnd] = inside(gapRows, top, bottom);
+    if (columnsBegin != columnsEnd) {
+        for (int gy = top; gy <= bottom; ++gy) {
+            if (gapRow[static_cast<std::size_t>(gy)]) continue;
+            std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
+            for (auto gx = columnsBegin; gx != columnsEnd; ++gx) {
+                set(out[*gx], *gx + 1 < gridWidth ? dimmer(palette, out[*gx - 1], out[*gx + 1])
+                                                  : palette.darkest);
+            }
         }
     }
-    for (int gy = top; gy <= bottom; ++gy) {
-        if (!gapRow[static_cast<std::size_t>(gy)]) continue;
-        std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
+    for (auto gy = rowsBegin; gy != rowsEnd; ++gy) {
+        std::uint8_t* out = grid.data() + static_cast<std::size_t>(*gy) * gridWidth;
         const std::uint8_t* above = out - gridWidth;
         const std::uint8_t* below = out + gridWidth;
         for (int gx = left; gx <= right; ++gx) {
             set(out[gx],
-                gy + 1 < gridHeight ? dimmer(palette, above[gx], below[gx]) : palette.darkest);
+                *gy + 1 < gridHeight ? dimmer(palette, above[gx], below[gx]) : palette.darkest);
         }
     }
     return changed;
