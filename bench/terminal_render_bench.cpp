@@ -204,8 +204,9 @@ void pixelPictures(benchmark::State& state) {
     t.columns = static_cast<int>(state.range(0));
     t.rows = static_cast<int>(state.range(1));
     t.pixels = static_cast<PixelProtocol>(state.range(2));
-    t.cellWidthPx = 8;
-    t.cellHeightPx = 16;
+    // 8 x 16 enlarges the screen by whole steps; 6 x 13 (xterm's own font) does not.
+    t.cellWidthPx = static_cast<int>(state.range(3));
+    t.cellHeightPx = t.cellWidthPx == 8 ? 16 : 13;
     PictureRenderer renderer;
     renderer.configure(t);
     DisplayState& d = console().display;
@@ -237,8 +238,9 @@ BENCHMARK(pixelPictures)
     ->ArgsProduct({{80, 160},
                    {25, 50},
                    {static_cast<long>(PixelProtocol::sixel),
-                    static_cast<long>(PixelProtocol::kitty)}})
-    ->ArgNames({"cols", "rows", "protocol"})
+                    static_cast<long>(PixelProtocol::kitty)},
+                   {8, 6}})
+    ->ArgNames({"cols", "rows", "protocol", "cellw"})
     ->UseManualTime()
     ->Iterations(300);
 

@@ -110,6 +110,8 @@ struct PictureRenderer::Impl {
         const int darkCost = sixel ? 1 : 0;
         blockCost.resize(changed.marked.size());
         const std::uint8_t darkest = palette.darkest;  // a local: the image's bytes may alias it
+        std::uint64_t darkWord;
+        std::memset(&darkWord, darkest, sizeof darkWord);
         litInColumn.resize(static_cast<std::size_t>(layout.imageWidth));
         for (int row = 0; row < changed.rows; ++row) {
             const int first = changed.first[static_cast<std::size_t>(row)];
@@ -123,7 +125,15 @@ struct PictureRenderer::Impl {
             for (int y = span.top; y <= span.bottom; ++y) {
                 const std::uint8_t* line =
                     image.data() + static_cast<std::size_t>(y) * layout.imageWidth;
-                for (int x = span.left; x <= span.right; ++x) lit[x] += line[x] != darkest;
+                // Mostly dark: eight pixels at a time where none is lit.
+                int x = span.left;
+                for (; x + 8 <= span.right + 1; x += 8) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, line + x, sizeof eight);
+                    if (eight == darkWord) continue;
+                    for (int k = x; k < x + 8; ++k) lit[k] += line[k] != darkest;
+                }
+                for (; x <= span.right; ++x) lit[x] += line[x] != darkest;
             }
             for (int column = first; column <= end; ++column) {
                 if (!changed.isMarked(row, column)) continue;
@@ -286,7 +296,8 @@ struct PictureRenderer::Impl {
                         continue;
                     }
                 }
-                if (now[gx] != before[gx]) changed.mark(row, static_cast<int>(gx) / changed.blockWidth);
+                if (now[gx] != before[gx])
+                    changed.mark(row, static_cast<int>(gx) / changed.blockWidth);
                 ++gx;
             }
         }

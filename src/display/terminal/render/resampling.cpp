@@ -66,10 +66,14 @@ void inverse(int grid, const std::vector<int>& first, const std::vector<int>& la
     }
 }
 
-void listGaps(const std::vector<std::uint8_t>& gap, std::vector<int>& list) {
-    list.clear();
-    for (std::size_t g = 0; g < gap.size(); ++g) {
-        if (gap[g]) list.push_back(static_cast<int>(g));
+// For each place, the first gap at or after it; past the end, the size.
+void findNextGaps(const std::vector<std::uint8_t>& gap, std::vector<int>& next) {
+    next.resize(gap.size() + 1);
+    int after = static_cast<int>(gap.size());
+    next[gap.size()] = after;
+    for (std::size_t g = gap.size(); g-- > 0;) {
+        if (gap[g]) after = static_cast<int>(g);
+        next[g] = after;
     }
 }
 
@@ -86,8 +90,8 @@ void Resampling::prepare(int sw, int sh, int gw, int gh) {
     gridHeight = gh;
     spans(sw, gw, firstColumn, lastColumn, gapColumn);
     spans(sh, gh, firstRow, lastRow, gapRow);
-    listGaps(gapColumn, gapColumns);
-    listGaps(gapRow, gapRows);
+    findNextGaps(gapColumn, nextGapColumn);
+    findNextGaps(gapRow, nextGapRow);
     inverse(gw, firstColumn, lastColumn, firstSourceColumn, lastSourceColumn);
     inverse(gh, firstRow, lastRow, firstSourceRow, lastSourceRow);
 }
@@ -143,29 +147,25 @@ bool Resampling::fillGaps(const PaletteMap& palette, std::vector<std::uint8_t>& 
         cell = value;
         if (changedGaps) changedGaps->push_back(static_cast<int>(&cell - grid.data()));
     };
-    const auto inside = [](const std::vector<int>& gaps, int first, int last) {
-        return std::pair{std::lower_bound(gaps.begin(), gaps.end(), first),
-                         std::upper_bound(gaps.begin(), gaps.end(), last)};
-    };
-    const auto [columnsBegin, columnsEnd] = inside(gapColumns, left, right);
-    const auto [rowsBegin, rowsEnd] = inside(gapRows, top, bottom);
-    if (columnsBegin != columnsEnd) {
+    const auto* nextColumn = nextGapColumn.data();
+    if (nextColumn[left] <= right) {
         for (int gy = top; gy <= bottom; ++gy) {
             if (gapRow[static_cast<std::size_t>(gy)]) continue;
             std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
-            for (auto gx = columnsBegin; gx != columnsEnd; ++gx) {
-                set(out[*gx], *gx + 1 < gridWidth ? dimmer(palette, out[*gx - 1], out[*gx + 1])
-                                                  : palette.darkest);
+            for (int gx = nextColumn[left]; gx <= right; gx = nextColumn[gx + 1]) {
+                set(out[gx], gx + 1 < gridWidth ? dimmer(palette, out[gx - 1], out[gx + 1])
+                                                : palette.darkest);
             }
         }
     }
-    for (auto gy = rowsBegin; gy != rowsEnd; ++gy) {
-        std::uint8_t* out = grid.data() + static_cast<std::size_t>(*gy) * gridWidth;
+    for (int gy = nextGapRow[static_cast<std::size_t>(top)]; gy <= bottom;
+         gy = nextGapRow[static_cast<std::size_t>(gy) + 1]) {
+        std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
         const std::uint8_t* above = out - gridWidth;
         const std::uint8_t* below = out + gridWidth;
         for (int gx = left; gx <= right; ++gx) {
             set(out[gx],
-                *gy + 1 < gridHeight ? dimmer(palette, above[gx], below[gx]) : palette.darkest);
+                gy + 1 < gridHeight ? dimmer(palette, above[gx], below[gx]) : palette.darkest);
         }
     }
     return changed;

@@ -22,7 +22,8 @@ struct Resampling {
     std::vector<int> firstColumn, lastColumn, firstRow, lastRow;
     // The target columns and rows between two spans, made from both.
     std::vector<std::uint8_t> gapColumn, gapRow;
-    std::vector<int> gapColumns, gapRows;  // the same, listed in order
+    // The first gap column at or after each column (gridWidth: none), and likewise rows.
+    std::vector<int> nextGapColumn, nextGapRow;
     // The other way: the source columns [first, last] of each target column,
     // and likewise rows.
     std::vector<int> firstSourceColumn, lastSourceColumn, firstSourceRow, lastSourceRow;

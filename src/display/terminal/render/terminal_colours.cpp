@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <type_traits>
 
 #include "display/terminal/render/terminal_sequences.h"
 
@@ -106,11 +108,9 @@ void appendColourParameters(std::string& out, TerminalColour colour, ColourDepth
 }
 
 bool PaletteMap::update(const std::array<Rgb, 256>& palette, ColourDepth depth) {
-    const bool same =
-        valid &&
-        std::equal(palette.begin(), palette.end(), source.begin(), [](const Rgb& a, const Rgb& b) {
-            return a.red == b.red && a.green == b.green && a.blue == b.blue;
-        });
+    // Asked every picture: one comparison of the packed bytes.
+    static_assert(sizeof palette == 256 * 3 && std::has_unique_object_representations_v<Rgb>);
+    const bool same = valid && std::memcmp(palette.data(), source.data(), sizeof palette) == 0;
     if (same) return false;
     source = palette;
     valid = true;
