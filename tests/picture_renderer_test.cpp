@@ -851,6 +851,142 @@ TEST(Kitty, LargePicturesGoOutInChunks) {
 
 }  // namespace pixels
 
+// --- changes listed as they are plotted ----------------------------------
+
+// A run lists the pixels it plots: a renderer that reads only those must send
+// exactly what one that compares the whole screen sends, whatever else
+// changed the screen between two pictures.
+class PlottedChanges : public ::testing::TestWithParam<TerminalCapabilities> {};
+
+TEST_P(PlottedChanges, SendWhatComparingTheWholeScreenSends) {
+    const TerminalCapabilities t = GetParam();
+    auto logged = graphicsScreen();
+    logged->pixelLog.complete = true;
+    auto compared = std::make_unique<DisplayState>();  // a copy each picture, not listed
+    PictureRenderer fromLog;
+    PictureRenderer fromScreen;
+    fromLog.configure(t);
+    fromScreen.configure(t);
+    std::minstd_rand random(3);
+    std::vector<int> stars(300);
+    for (int& at : stars) at = static_cast<int>(random() % 64000);
+    auto moveStars = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            int& at = stars[static_cast<std::size_t>(i) % stars.size()];
+            plotInViewPort(*logged, static_cast<std::int16_t>(at % 320),
+                           static_cast<std::int16_t>(at / 320), 0);
+            at = (at + 64000 - 1 - i % 3 * 320) % 64000;  // the layers at their own paces
+            plotInViewPort(*logged, static_cast<std::int16_t>(at % 320),
+                           static_cast<std::int16_t>(at / 320),
+                           i % 3 == 0   ? 15
+                           : i % 3 == 1 ? 7
+                                        : 8);
+        }
+    };
+    auto picture = [&](const std::string& step) {
+        *compared = *logged;
+        compared->pixelLog.complete = false;
+        std::string listed;
+        std::string scanned;
+        fromLog.render(*logged, listed);
+        fromScreen.render(*compared, scanned);
+        EXPECT_EQ(listed, scanned) << step;
+    };
+    picture("first");
+    for (int frame = 0; frame < 4; ++frame) {
+        moveStars(300);
+        picture("stars " + std::to_string(frame));
+    }
+    // Plotted and put back between two pictures, plotted twice, clipped.
+    plotInViewPort(*logged, 10, 10, 15);
+    plotInViewPort(*logged, 10, 10, 0);
+    plotInViewPort(*logged, 20, 20, 7);
+    plotInViewPort(*logged, 20, 20, 7);
+    logged->viewRight = 99;
+    plotInViewPort(*logged, 200, 30, 15);
+    logged->viewRight = 319;
+    picture("as it was");
+    moveStars(static_cast<int>(kPixelLogSize));
+    picture("more plots than the log keeps");
+    // Text draws pixels that are not plotted, and hides some from the picture.
+    writeSpeedLine(*logged, 3);
+    picture("speed 3");
+    moveStars(300);
+    picture("stars over the text");
+    // Plots wear the text away, the remains of its glyphs showing again
+    // where nothing was plotted, and bring it back.
+    std::vector<std::uint8_t> textRow(logged->pixels.begin() + 176 * 320,
+                                      logged->pixels.begin() + 184 * 320);
+    for (int y = 176; y < 184; ++y) {
+        for (int x = 0; x < 136; ++x) {
+            if ((x + y) % 4 == 0) continue;
+            plotInViewPort(*logged, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+        }
+    }
+    picture("text worn away");
+    for (int y = 176; y < 184; ++y) {
+        for (int x = 0; x < 136; ++x) {
+            if ((x + y) % 4 == 0) continue;
+            plotInViewPort(*logged, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                           textRow[static_cast<std::size_t>((y - 176) * 320 + x)]);
+        }
+    }
+    picture("text back");
+    writeSpeedLine(*logged, 4);
+    moveStars(300);
+    picture("speed 4");
+    logged->cursorRow = 23;
+    logged->cursorColumn = 1;
+    writeItem(*logged, "                 ", true);
+    picture("text gone");
+    moveStars(300);
+    picture("stars after the text");
+    switchMode(*logged, kMode12);
+    moveStars(300);
+    picture("another mode");
+    switchMode(*logged, kMode13);
+    picture("the mode back");
+    moveStars(300);
+    picture("stars again");
+    logged->palette[15] = Rgb{63, 0, 0};
+    moveStars(300);
+    picture("another palette");
+}
+
+TerminalCapabilities cellTerminal(CellMode mode, int columns, int rows) {
+    return terminalOf(columns, rows, ColourDepth::indexed256, mode);
+}
+
+TerminalCapabilities pixelTerminalOf(PixelProtocol protocol, int columns, int rows, int cellWidth,
+                                     int cellHeight) {
+    TerminalCapabilities t = pixels::pixelTerminal(protocol, columns, rows);
+    t.cellWidthPx = cellWidth;
+    t.cellHeightPx = cellHeight;
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PlottedChanges,
+    ::testing::Values(cellTerminal(CellMode::sextants, 80, 25),  // coarser than the screen
+                      cellTerminal(CellMode::automatic, 80, 25),
+                      cellTerminal(CellMode::quadrants, 320, 100),  // finer
+                      cellTerminal(CellMode::quadrants, 250, 75),   // gap columns
+                      cellTerminal(CellMode::braille, 200, 60),     // gap rows
+                      cellTerminal(CellMode::halfBlocks, 700, 200),
+                      cellTerminal(CellMode::braille, 2, 1),
+                      pixelTerminalOf(PixelProtocol::sixel, 80, 25, 8, 16),
+                      pixelTerminalOf(PixelProtocol::sixel, 61, 31, 7, 13),
+                      pixelTerminalOf(PixelProtocol::kitty, 80, 25, 10, 20),
+                      pixelTerminalOf(PixelProtocol::kitty, 20, 6, 8, 16)),
+    [](const ::testing::TestParamInfo<TerminalCapabilities>& info) {
+        const TerminalCapabilities& t = info.param;
+        const char* surface = t.pixels == PixelProtocol::sixel   ? "sixel"
+                              : t.pixels == PixelProtocol::kitty ? "kitty"
+                                                                 : "cells";
+        return std::string(surface) + std::to_string(t.columns) + "x" + std::to_string(t.rows) +
+               "_" + std::to_string(info.index);
+    });
+
 }  // namespace
 
 }  // namespace starfield

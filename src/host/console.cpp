@@ -64,6 +64,8 @@ void startConsole(ConsoleSetup setup) {
     // recorders finish and the screen is handed back.
     installSignalHandlers(false);
     takeOverScreen(c.display, c.backend->startScreen());
+    // The run changes pixels only through the adapter's rules, which list them.
+    c.display.pixelLog.complete = true;
     c.backend->start(c.display, DisplayStart{c.keysFromDisplay, c.screensaver});
 }
 

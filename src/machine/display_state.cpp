@@ -33,6 +33,7 @@ void scrollWindow(DisplayState& display) {
     const std::size_t stride = static_cast<std::size_t>(mode.pixelWidth);
     const std::size_t top = static_cast<std::size_t>(display.windowTop - 1) * mode.cellHeight;
     const std::size_t bottom = static_cast<std::size_t>(display.windowBottom) * mode.cellHeight;
+    ++display.pixelLog.unlisted;
     std::uint8_t* base = display.pixels.data();
     std::memmove(base + top * stride, base + (top + mode.cellHeight) * stride,
                  (bottom - top - mode.cellHeight) * stride);
@@ -58,6 +59,7 @@ void drawGlyph(DisplayState& display, unsigned char character) {
     const bool blank = character >= 128;
     const int left = (display.cursorColumn - 1) * mode.cellWidth;
     const int top = (display.cursorRow - 1) * mode.cellHeight;
+    ++display.pixelLog.unlisted;
     for (int dy = 0; dy < mode.cellHeight; ++dy) {
         const std::uint8_t bits = blank ? 0 : rows[dy];
         std::uint8_t* out =
@@ -101,6 +103,7 @@ bool switchMode(DisplayState& display, const ModeDescriptor& mode) {
     if (display.mode == &mode) return false;
     display.mode = &mode;
     display.pixels.fill(0);
+    ++display.pixelLog.unlisted;
     display.palette = kDefaultPalette;  // mode 12's 16 colours are its first 16 entries
     display.textColour = mode.graphics ? 15 : kStartAttribute;
     blankCells(display, 1, mode.textRows, mode.graphics ? 0 : kStartAttribute);

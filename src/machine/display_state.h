@@ -4,6 +4,7 @@
 // it; nothing here does I/O. The screen services drive it, and every display
 // back end only shows it.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,24 @@ struct TextCell {
     std::uint8_t attribute = kStartAttribute;
 };
 
+// Which pixels changed, for a display that redraws only those: every drawn
+// plot is listed, the last kPixelLogSize of them kept in a ring; every other
+// change to the pixels (text, a scroll, a mode switch) is only counted. The
+// lists are read only where `complete` says that all changes go through
+// these rules: pixels set by hand leave it false.
+constexpr std::size_t kPixelLogSize = 2048;
+
+struct PlottedPixel {
+    std::uint16_t x, y;
+};
+
+struct PixelLog {
+    bool complete = false;
+    std::uint64_t listed = 0;    // drawn plots so far; plot n at at[n % kPixelLogSize]
+    std::uint64_t unlisted = 0;  // other changes so far
+    std::array<PlottedPixel, kPixelLogSize> at{};
+};
+
 // The text screen a display hands over at start-up.
 struct StartScreen {
     std::int16_t cursorRow = 1;
@@ -77,6 +96,7 @@ struct DisplayState {
     const ModeDescriptor* startMode = &kMode0Columns80;
     // Pixels plotted since start, whether drawn or clipped.
     std::uint64_t plotCount = 0;
+    PixelLog pixelLog;
 };
 
 // A text write in text mode, as a display that mirrors the text needs it.
@@ -113,6 +133,9 @@ inline void plotInViewPort(DisplayState& display, std::int16_t x, std::int16_t y
     }
     display.pixels[static_cast<std::size_t>(y) * display.mode->pixelWidth + x] =
         static_cast<std::uint8_t>(colour & 0xFF);
+    PixelLog& log = display.pixelLog;
+    log.at[log.listed++ % kPixelLogSize] = {static_cast<std::uint16_t>(x),
+                                            static_cast<std::uint16_t>(y)};
 }
 
 // Writes one item at the cursor by the text rules (item fit, pending wrap,

@@ -128,16 +128,37 @@ bool ChangedBlocks::markSourceChanges(const std::uint8_t* source) {
                 difference &= ~byteMask(byte);
                 const std::size_t x = word + byte;
                 changedPixels.push_back(y * sourceWidth_ + static_cast<int>(x));
-                for (int row = rowFirst_[static_cast<std::size_t>(y)];
-                     row <= rowLast_[static_cast<std::size_t>(y)]; ++row) {
-                    for (int column = columnFirst_[x]; column <= columnLast_[x]; ++column) {
-                        mark(row, column);
-                    }
-                }
+                markPixel(x, static_cast<std::size_t>(y));
             }
         }
     }
     return true;
+}
+
+bool ChangedBlocks::markListedChanges(const std::uint8_t* source,
+                                      const std::vector<PlottedPixel>& pixels) {
+    changedPixels.clear();
+    if (last_.empty()) {
+        markAll();
+        keepSource(source);
+        return false;
+    }
+    const auto width = static_cast<std::size_t>(sourceWidth_);
+    for (const PlottedPixel p : pixels) {
+        const std::size_t at = p.y * width + p.x;
+        std::uint8_t& before = last_[at];
+        if (source[at] == before) continue;  // unchanged, or listed twice
+        before = source[at];
+        changedPixels.push_back(static_cast<int>(at));
+        markPixel(p.x, p.y);
+    }
+    return true;
+}
+
+void ChangedBlocks::markPixel(std::size_t x, std::size_t y) {
+    for (int row = rowFirst_[y]; row <= rowLast_[y]; ++row) {
+        for (int column = columnFirst_[x]; column <= columnLast_[x]; ++column) mark(row, column);
+    }
 }
 
 }  // namespace starfield

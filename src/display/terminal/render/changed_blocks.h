@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/terminal/render/resampling.h"
+#include "machine/display_state.h"
 
 namespace starfield {
 
@@ -36,8 +37,13 @@ struct ChangedBlocks {
     // last picture. False when there was no last picture: then everything
     // is marked and no pixel listed.
     bool markSourceChanges(const std::uint8_t* source);
+    // The same for a source that can have changed only at `pixels`
+    // (repeats allowed): reads nothing else.
+    bool markListedChanges(const std::uint8_t* source, const std::vector<PlottedPixel>& pixels);
     // Keeps `source` as the last picture.
     void keepSource(const std::uint8_t* source);
+    // Marks the blocks of source pixel (x, y)'s own grid pixels.
+    void markPixel(std::size_t x, std::size_t y);
 
 private:
     int sourceWidth_ = 0;

@@ -44,7 +44,10 @@ struct PictureRenderer::Impl {
     ChangedBlocks changed;
     TextOverlay overlay;
     std::vector<PlacedCharacter> lastOverlay;
-    std::vector<std::uint8_t> masked;
+    std::vector<TextOverlay::Cell> lastCovered;
+    std::vector<std::uint8_t> masked;      // the screen with the covered text blanked
+    bool maskedShown = false;              // masked was the last picture's source
+    std::vector<std::uint8_t> coverFlags;  // by text cell: 1 covered last picture, 2 now
     std::vector<std::uint8_t> grid;
     std::vector<std::uint8_t> lastGrid;  // reduced grids: the grid of the last picture
     std::vector<int> changedGaps;
@@ -56,8 +59,45 @@ struct PictureRenderer::Impl {
     std::vector<std::uint16_t> litInColumn;  // scratch of updateImage
     std::vector<std::uint8_t> gridDirty;     // grid pixels listed in dirtyGrid
     std::vector<int> dirtyGrid;              // grid pixels to make again
+    // Where the display's pixel log stood at the last picture, and the
+    // pixels plotted since then when they are all that can have changed.
+    const DisplayState* loggedDisplay = nullptr;
+    std::uint64_t loggedListed = 0;
+    std::uint64_t loggedUnlisted = 0;
+    bool plottedKnown = false;
+    std::vector<PlottedPixel> plotted;
     bool imageShown = false;
     SixelEncoder sixel;
+
+    // Lists in `plotted` the pixels plotted since the last picture, when
+    // nothing else changed the screen and the log still holds them all.
+    bool listPlotted(const DisplayState& display) {
+        const PixelLog& log = display.pixelLog;
+        if (!log.complete || loggedDisplay != &display || log.unlisted != loggedUnlisted ||
+            log.listed < loggedListed || log.listed - loggedListed > kPixelLogSize) {
+            return false;
+        }
+        plotted.clear();
+        for (std::uint64_t n = loggedListed; n < log.listed; ++n) {
+            plotted.push_back(log.at[n % kPixelLogSize]);
+        }
+        return true;
+    }
+
+    void noteLog(const DisplayState& display) {
+        loggedDisplay = &display;
+        loggedListed = display.pixelLog.listed;
+        loggedUnlisted = display.pixelLog.unlisted;
+    }
+
+    // Marks the blocks that changed since the last picture and lists the pixels.
+    void markSourceChanges(const std::uint8_t* source) {
+        if (plottedKnown) {
+            changed.markListedChanges(source, plotted);
+        } else {
+            changed.markSourceChanges(source);
+        }
+    }
 
     void layOut(const DisplayState& display) {
         laidOutFor = display.mode;
@@ -102,7 +142,7 @@ struct PictureRenderer::Impl {
             changed.keepSource(source);
             resampling.run(source, palette, image);
         } else {
-            changed.markSourceChanges(source);
+            markSourceChanges(source);
             refreshChangedPixels(source, image);
         }
         const bool sixel = layout.surface == Surface::sixel;
@@ -227,17 +267,14 @@ struct PictureRenderer::Impl {
     }
 
     void renderCells(const DisplayState& display, bool everything, std::string& out) {
-        const std::uint8_t* source = display.pixels.data();
         lastOverlay.swap(overlay.characters);
+        lastCovered.swap(overlay.covered);
         if (wantsTextOverlay(layout, display)) {
             findTextOverlay(display, layout, overlay);
-            if (!overlay.covered.empty()) {
-                maskCoveredText(display, overlay, masked);
-                source = masked.data();
-            }
         } else {
             overlay = TextOverlay{};
         }
+        const std::uint8_t* source = pictureSource(display);
         if (everything) {
             changed.markAll();
             if (!gridIsReduced()) changed.keepSource(source);
@@ -245,7 +282,9 @@ struct PictureRenderer::Impl {
             buildCells(grid, layout, palette, overlay, cells);
         } else {
             // Only the cells whose pixels changed, and those that text took or left.
-            if (gridIsReduced()) {
+            if (gridIsReduced() && plottedKnown && !readsAboutTheScreen(plotted.size())) {
+                refreshPlotted(source);
+            } else if (gridIsReduced()) {
                 // Each grid pixel covers several screen pixels: one pass over
                 // the screen, which skips its dark stretches a word at a time,
                 // reads half what comparing it with the last one would, and
@@ -254,7 +293,7 @@ struct PictureRenderer::Impl {
                 resampling.run(source, palette, grid);
                 markChangedGridBlocks();
             } else {
-                changed.markSourceChanges(source);
+                markSourceChanges(source);
                 refreshChangedPixels(source, grid);
             }
             for (const std::vector<PlacedCharacter>* text : {&lastOverlay, &overlay.characters}) {
@@ -269,6 +308,53 @@ struct PictureRenderer::Impl {
         }
         emitCellChanges(cells, layout, changed, terminal.columns, terminal.colours, screen, out);
         changed.clear();
+    }
+
+    // The screen as the picture shows it, the covered text blanked. Where
+    // the plotted pixels are known, the pixels of the cells covered last
+    // picture or now but not both join them, and the blanked copy is
+    // brought up to date only there.
+    const std::uint8_t* pictureSource(const DisplayState& display) {
+        const bool masking = !overlay.covered.empty();
+        if (!masking && !maskedShown) return display.pixels.data();
+        const ModeDescriptor& mode = *display.mode;
+        coverFlags.resize(static_cast<std::size_t>(mode.textColumns) * mode.textRows);
+        const auto flag = [&](const TextOverlay::Cell& c) -> std::uint8_t& {
+            return coverFlags[static_cast<std::size_t>(c.row) * mode.textColumns + c.column];
+        };
+        for (const TextOverlay::Cell& c : lastCovered) flag(c) |= 1;
+        for (const TextOverlay::Cell& c : overlay.covered) flag(c) |= 2;
+        if (plottedKnown) {
+            for (const auto* cells : {&lastCovered, &overlay.covered}) {
+                for (const TextOverlay::Cell& c : *cells) {
+                    if (flag(c) == 3) continue;
+                    for (int dy = 0; dy < mode.cellHeight; ++dy) {
+                        for (int dx = 0; dx < mode.cellWidth; ++dx) {
+                            plotted.push_back(
+                                {static_cast<std::uint16_t>(c.column * mode.cellWidth + dx),
+                                 static_cast<std::uint16_t>(c.row * mode.cellHeight + dy)});
+                        }
+                    }
+                }
+            }
+        }
+        if (masking && plottedKnown && maskedShown) {
+            for (const PlottedPixel p : plotted) {
+                const bool covered =
+                    coverFlags[static_cast<std::size_t>(p.y / mode.cellHeight) * mode.textColumns +
+                               p.x / mode.cellWidth] &
+                    2;
+                const std::size_t at = static_cast<std::size_t>(p.y) * mode.pixelWidth + p.x;
+                masked[at] = covered ? 0 : display.pixels[at];
+            }
+        } else if (masking) {
+            maskCoveredText(display, overlay, masked);
+        }
+        for (const auto* cells : {&lastCovered, &overlay.covered}) {
+            for (const TextOverlay::Cell& c : *cells) flag(c) = 0;
+        }
+        maskedShown = masking;
+        return masking ? masked.data() : display.pixels.data();
     }
 
     bool gridIsReduced() const {
@@ -334,9 +420,50 @@ struct PictureRenderer::Impl {
     // changed pixels reach is made once, since where a grid pixel covers many
     // source pixels (a small terminal) many changes reach the same one.
     void refreshReduced(const std::uint8_t* source, std::vector<std::uint8_t>& target) {
+        listReachedGridPixels(changed.changedPixels);
+        if (readsAboutTheScreen(dirtyGrid.size())) {
+            for (const int at : dirtyGrid) gridDirty[static_cast<std::size_t>(at)] = 0;
+            resampling.run(source, palette, target);
+            return;
+        }
+        for (const int at : dirtyGrid) {
+            const int gx = at % resampling.gridWidth;
+            const int gy = at / resampling.gridWidth;
+            resampling.refresh(source, palette, target, gx, gy, gx, gy);
+            gridDirty[static_cast<std::size_t>(at)] = 0;
+        }
+    }
+
+    // A grid no finer than the screen, from the pixels plotted since the
+    // last picture, which are still in the cache: the grid pixel each one
+    // reaches is made again (a repeat finds it made), and its block marked
+    // when it changed. The rest of the screen is not read.
+    void refreshPlotted(const std::uint8_t* source) {
+        for (const PlottedPixel p : plotted) {
+            const int gx = resampling.firstColumn[p.x];
+            const int gy = resampling.firstRow[p.y];
+            if (resampling.remake(source, palette, grid.data(), gx, gy))
+                changed.markPixel(p.x, p.y);
+        }
+    }
+
+    // Whether making this many pixels of a grid no finer than the screen
+    // would read about as much as the whole screen: then one pass over it
+    // (which skips dark stretches a word at a time) is cheaper.
+    bool readsAboutTheScreen(std::size_t gridPixels) const {
+        const long long covered =
+            static_cast<long long>(resampling.sourceWidth / resampling.gridWidth + 1) *
+            (resampling.sourceHeight / resampling.gridHeight + 1);
+        const long long screen =
+            static_cast<long long>(resampling.sourceWidth) * resampling.sourceHeight;
+        return static_cast<long long>(gridPixels) * covered * 4 >= screen;
+    }
+
+    // Lists in dirtyGrid, once each, the grid pixels that `pixels` reach.
+    void listReachedGridPixels(const std::vector<int>& pixels) {
         gridDirty.resize(static_cast<std::size_t>(resampling.gridWidth) * resampling.gridHeight);
         dirtyGrid.clear();
-        for (const int at : changed.changedPixels) {
+        for (const int at : pixels) {
             const auto x = static_cast<std::size_t>(at % resampling.sourceWidth);
             const auto y = static_cast<std::size_t>(at / resampling.sourceWidth);
             for (int gy = resampling.firstRow[y]; gy <= resampling.lastRow[y]; ++gy) {
@@ -348,24 +475,6 @@ struct PictureRenderer::Impl {
                     dirtyGrid.push_back(static_cast<int>(line) + gx);
                 }
             }
-        }
-        // Where that would read about as much as the whole screen, one pass
-        // over it (which skips dark stretches a word at a time) is cheaper.
-        const long long covered =
-            static_cast<long long>(resampling.sourceWidth / resampling.gridWidth + 1) *
-            (resampling.sourceHeight / resampling.gridHeight + 1);
-        const long long screen =
-            static_cast<long long>(resampling.sourceWidth) * resampling.sourceHeight;
-        if (static_cast<long long>(dirtyGrid.size()) * covered * 4 >= screen) {
-            for (const int at : dirtyGrid) gridDirty[static_cast<std::size_t>(at)] = 0;
-            resampling.run(source, palette, target);
-            return;
-        }
-        for (const int at : dirtyGrid) {
-            const int gx = at % resampling.gridWidth;
-            const int gy = at / resampling.gridWidth;
-            resampling.refresh(source, palette, target, gx, gy, gx, gy);
-            gridDirty[static_cast<std::size_t>(at)] = 0;
         }
     }
 
@@ -388,6 +497,7 @@ PictureRenderer::~PictureRenderer() = default;
 void PictureRenderer::configure(const TerminalCapabilities& capabilities) {
     impl_->terminal = capabilities;
     impl_->laidOutFor = nullptr;
+    impl_->loggedDisplay = nullptr;
     impl_->palette.valid = false;
 }
 
@@ -407,6 +517,8 @@ void PictureRenderer::render(const DisplayState& display, std::string& out, bool
     const std::size_t body = out.size();
     if (r.wholeNext) r.clearScreen(out);
     r.wholeNext = false;
+    r.plottedKnown = r.listPlotted(display);
+    r.noteLog(display);
     if (!r.layout.empty()) {
         switch (r.layout.surface) {
             case Surface::cells: r.renderCells(display, everything, out); break;

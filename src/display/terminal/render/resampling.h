@@ -30,6 +30,32 @@ struct Resampling {
 
     void prepare(int sourceWidth, int sourceHeight, int gridWidth, int gridHeight);
 
+    // Makes grid pixel (gx, gy) of a grid no finer than the source again
+    // (there are no gaps); true when it changed.
+    bool remake(const std::uint8_t* source, const PaletteMap& palette, std::uint8_t* grid, int gx,
+                int gy) const {
+        const std::uint8_t darkest = palette.darkest;
+        std::uint8_t best = darkest;
+        std::uint16_t bestKey = palette.key[darkest];
+        const int x0 = firstSourceColumn[static_cast<std::size_t>(gx)];
+        const int x1 = lastSourceColumn[static_cast<std::size_t>(gx)];
+        const int y1 = lastSourceRow[static_cast<std::size_t>(gy)];
+        for (int y = firstSourceRow[static_cast<std::size_t>(gy)]; y <= y1; ++y) {
+            const std::uint8_t* row = source + static_cast<std::size_t>(y) * sourceWidth;
+            for (int x = x0; x <= x1; ++x) {
+                const std::uint8_t p = row[x];
+                if (p != darkest && palette.key[p] > bestKey) {
+                    best = p;
+                    bestKey = palette.key[p];
+                }
+            }
+        }
+        std::uint8_t& out = grid[static_cast<std::size_t>(gy) * gridWidth + gx];
+        if (out == best) return false;
+        out = best;
+        return true;
+    }
+
     // grid gets gridWidth x gridHeight palette indices.
     void run(const std::uint8_t* source, const PaletteMap& palette,
              std::vector<std::uint8_t>& grid) const;
