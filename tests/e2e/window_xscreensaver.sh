@@ -27,11 +27,24 @@ printf '%s\n' 'mode: one' 'selected: 0' 'timeout: 0:30:00' 'lock: False' 'fade: 
 [[ $(id -u) == 0 ]] && chown -R nobody:nogroup "$home"
 saver() { "${as_user[@]}" env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
 
-saver xscreensaver --no-splash --verbose --log "$home/log" >/dev/null 2>&1 &
-pids+=($!)
-daemon=$!
-retry 60 saver xscreensaver-command -time >/dev/null ||
-    fail "xscreensaver did not start: $(kill -0 "$daemon" 2>/dev/null && echo running || echo ended); $(tail -5 "$home/log" 2>/dev/null)"
+# XScreenSaver now and then exits with status 1 just after it starts, its
+# log ending at "running in process", before any hack runs: it is started
+# again then, up to three times in all.
+starts=0
+until_started=$((SECONDS + 60))
+until saver xscreensaver-command -time >/dev/null 2>&1; do
+    if ((starts == 0)) || ! kill -0 "$daemon" 2>/dev/null; then
+        ((starts < 3)) || fail "xscreensaver ended at each of 3 starts: $(tail -5 "$home/log" 2>/dev/null)"
+        ((starts > 0)) && echo "xscreensaver ended as it started ($(tail -1 "$home/log")): again"
+        saver xscreensaver --no-splash --verbose --log "$home/log" >/dev/null 2>&1 &
+        pids+=($!)
+        daemon=$!
+        ((++starts))
+    fi
+    ((SECONDS < until_started)) ||
+        fail "xscreensaver did not answer: $(tail -5 "$home/log" 2>/dev/null)"
+    sleep 0.2
+done
 saver xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
 
 # The hack: the starfield that the daemon's children started.
@@ -52,11 +65,17 @@ window=$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//
 retry 20 tool stars "$window" || fail "no star field in XScreenSaver's window $window"
 
 saver xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate failed"
-for _ in $(seq 50); do
+# The saver ends its hack with SIGTERM once it has put itself away, which
+# on a loaded machine took seconds.
+for _ in $(seq 150); do
     kill -0 "$hack" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$hack" 2>/dev/null && fail "the hack did not end when the saver was put away"
+if kill -0 "$hack" 2>/dev/null; then
+    echo "the hack: $(grep -E '^(State|SigPnd|ShdPnd)' "/proc/$hack/status" | tr '\n' ' ')"
+    grep -av device "$home/log" | tail -15
+    fail "the hack did not end when the saver was put away"
+fi
 grep -a 'starfield:' "$home/log" && fail "the hack complained"
 grep -a "$hack" "$home/log" | grep -aiE "crash|status [1-9]|core" && fail "xscreensaver saw the hack fail"
 echo "pass"
