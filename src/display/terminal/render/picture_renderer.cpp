@@ -435,15 +435,25 @@ struct PictureRenderer::Impl {
     }
 
     // A grid no finer than the screen, from the pixels plotted since the
-    // last picture, which are still in the cache: the grid pixel each one
-    // reaches is made again (a repeat finds it made), and its block marked
-    // when it changed. The rest of the screen is not read.
+    // last picture, which are still in the cache; the rest of the screen is
+    // not read. A pixel now brighter than its grid pixel takes it, and one
+    // of the grid pixel's own colour changes nothing; any other (dimmer, as
+    // where a star left) may have been the brightest, so its grid pixel is
+    // made again from its source pixels. Changed grid pixels mark their cell.
     void refreshPlotted(const std::uint8_t* source) {
+        const auto width = static_cast<std::size_t>(resampling.sourceWidth);
         for (const PlottedPixel p : plotted) {
             const int gx = resampling.firstColumn[p.x];
             const int gy = resampling.firstRow[p.y];
-            if (resampling.remake(source, palette, grid.data(), gx, gy))
+            std::uint8_t& shown = grid[static_cast<std::size_t>(gy) * resampling.gridWidth +
+                                       static_cast<std::size_t>(gx)];
+            const std::uint8_t now = source[p.y * width + p.x];
+            if (palette.key[now] > palette.key[shown]) {
+                shown = now;
                 changed.markPixel(p.x, p.y);
+            } else if (now != shown && resampling.remake(source, palette, grid.data(), gx, gy)) {
+                changed.markPixel(p.x, p.y);
+            }
         }
     }
 
