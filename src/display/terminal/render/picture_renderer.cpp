@@ -427,9 +427,8 @@ struct PictureRenderer::Impl {
             return;
         }
         for (const int at : dirtyGrid) {
-            const int gx = at % resampling.gridWidth;
-            const int gy = at / resampling.gridWidth;
-            resampling.refresh(source, palette, target, gx, gy, gx, gy);
+            resampling.remake(source, palette, target.data(), at % resampling.gridWidth,
+                              at / resampling.gridWidth);
             gridDirty[static_cast<std::size_t>(at)] = 0;
         }
     }

@@ -177,26 +177,9 @@ bool Resampling::refresh(const std::uint8_t* source, const PaletteMap& palette,
     bool changed = false;
     for (int gy = top; gy <= bottom; ++gy) {
         if (gapRow[static_cast<std::size_t>(gy)]) continue;
-        const int y0 = firstSourceRow[static_cast<std::size_t>(gy)];
-        const int y1 = lastSourceRow[static_cast<std::size_t>(gy)];
-        std::uint8_t* out = grid.data() + static_cast<std::size_t>(gy) * gridWidth;
         for (int gx = left; gx <= right; ++gx) {
             if (gapColumn[static_cast<std::size_t>(gx)]) continue;
-            const int x0 = firstSourceColumn[static_cast<std::size_t>(gx)];
-            const int x1 = lastSourceColumn[static_cast<std::size_t>(gx)];
-            std::uint8_t best = palette.darkest;
-            std::uint16_t bestKey = palette.key[best];
-            for (int y = y0; y <= y1; ++y) {
-                const std::uint8_t* row = source + static_cast<std::size_t>(y) * sourceWidth;
-                for (int x = x0; x <= x1; ++x) {
-                    if (palette.key[row[x]] > bestKey) {
-                        best = row[x];
-                        bestKey = palette.key[best];
-                    }
-                }
-            }
-            changed |= out[gx] != best;
-            out[gx] = best;
+            changed |= remake(source, palette, grid.data(), gx, gy);
         }
     }
     return fillGaps(palette, grid, left, top, right, bottom, changedGaps) || changed;

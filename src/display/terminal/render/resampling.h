@@ -30,8 +30,8 @@ struct Resampling {
 
     void prepare(int sourceWidth, int sourceHeight, int gridWidth, int gridHeight);
 
-    // Makes grid pixel (gx, gy) of a grid no finer than the source again
-    // (there are no gaps); true when it changed.
+    // Makes grid pixel (gx, gy), which is not a gap, again from its source
+    // pixels: the brightest of them; true when it changed.
     bool remake(const std::uint8_t* source, const PaletteMap& palette, std::uint8_t* grid, int gx,
                 int gy) const {
         const std::uint8_t darkest = palette.darkest;
