@@ -18,7 +18,6 @@ namespace starfield {
 
 namespace {
 
-
 termios rawSettings(termios t) {
     // Keys as they come, unechoed; output as it was. The terminal's signal
     // keys (Ctrl+C, Ctrl+Z, Ctrl+\) act as for every program.
@@ -99,9 +98,15 @@ bool TerminalDisplay::outputReady() {
     return true;
 }
 
-void TerminalDisplay::sendPicture(const std::string& bytes) {
+void TerminalDisplay::sendPicture(std::string& bytes) {
     if (bytes.empty()) return;
-    queued_.append(bytes);
+    // Taken as it is when nothing waits before it, rather than copied.
+    if (queued_.empty()) {
+        queued_.swap(bytes);
+    } else {
+        queued_.append(bytes);
+    }
+    bytes.clear();
     // Pixel pictures are large and slow to draw: each gets a fence. Cells
     // get one every few pictures, and whenever the terminal did not take
     // the last at once, which bounds what is in flight just the same while
@@ -130,7 +135,6 @@ void TerminalDisplay::catchUp() {
     renderPicture(prepared_);
     if (presentDue_) return;  // shown at its refresh
     sendPicture(prepared_);
-    prepared_.clear();
 }
 
 void TerminalDisplay::drainOutput(std::int64_t deadlineNs) {

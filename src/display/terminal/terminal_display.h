@@ -71,7 +71,7 @@ private:
     // Queues a picture's bytes, then where due a fence (a primary
     // attributes query, answered once the terminal has taken everything
     // before it); no picture goes while a fence is unanswered.
-    void sendPicture(const std::string& bytes);
+    void sendPicture(std::string& bytes);  // takes them, leaving `bytes` empty
     // Renders the current picture into `into` (empty when nothing changed).
     void renderPicture(std::string& into);
     // A picture was skipped and the terminal can take one now: show the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "display/terminal/render/terminal_sequences.h"
 
@@ -14,8 +16,18 @@ constexpr std::array<std::uint32_t, 16> kQuadrants{0x20,   0x2598, 0x259D, 0x258
                                                    0x259E, 0x259B, 0x2597, 0x259A, 0x2590, 0x259C,
                                                    0x2584, 0x2599, 0x259F, 0x2588};
 
-// Braille dot bits for sub-pixel y * 2 + x.
-constexpr std::array<std::uint8_t, 8> kBrailleDots{0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
+// The braille dots of each pattern of sub-pixels (bit y * 2 + x).
+constexpr std::array<std::uint8_t, 256> kBrailleDots = [] {
+    constexpr std::array<std::uint8_t, 8> dotOfSubPixel{0x01, 0x08, 0x02, 0x10,
+                                                        0x04, 0x20, 0x40, 0x80};
+    std::array<std::uint8_t, 256> dots{};
+    for (unsigned pattern = 0; pattern < 256; ++pattern) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if (pattern & (1u << bit)) dots[pattern] |= dotOfSubPixel[bit];
+        }
+    }
+    return dots;
+}();
 
 std::uint32_t sextantGlyph(unsigned pattern) {
     if (pattern == 21) return 0x258C;  // left half
@@ -26,10 +38,16 @@ std::uint32_t sextantGlyph(unsigned pattern) {
 
 int utf8Length(std::uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-void appendSequence(std::string& out, int n, char final, bool omitOne) {
-    out += kControlSequence;
-    if (!(omitOne && n == 1)) appendDecimal(out, n);
-    out += final;
+char* writeBytes(char* at, std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
+char* writeSequence(char* at, int n, char final, bool omitOne) {
+    at = writeBytes(at, kControlSequence);
+    if (!(omitOne && n == 1)) at = writeDecimal(at, n);
+    *at++ = final;
+    return at;
 }
 
 // Bytes of the relative horizontal step within a row, and of the absolute
@@ -45,15 +63,16 @@ int columnMoveBytes(int from, int to) {
     return std::min(relativeColumnBytes(from, to), absoluteColumnBytes(to));
 }
 
-void appendColumnMove(std::string& out, int from, int to) {
-    if (from == to) return;
+char* writeColumnMove(char* at, int from, int to) {
+    if (from == to) return at;
     if (to == 0) {
-        out += '\r';
-    } else if (relativeColumnBytes(from, to) <= absoluteColumnBytes(to)) {
-        appendSequence(out, std::abs(to - from), to > from ? 'C' : 'D', true);
-    } else {
-        appendSequence(out, to + 1, 'G', true);
+        *at++ = '\r';
+        return at;
     }
+    if (relativeColumnBytes(from, to) <= absoluteColumnBytes(to)) {
+        return writeSequence(at, std::abs(to - from), to > from ? 'C' : 'D', true);
+    }
+    return writeSequence(at, to + 1, 'G', true);
 }
 
 // One row up or down is a reverse index or an index (never past the last row).
@@ -63,15 +82,11 @@ int rowMoveBytes(int from, int to) {
     return 3 + decimalLength(std::abs(to - from));
 }
 
-void appendRowMove(std::string& out, int from, int to) {
-    if (from == to) return;
-    if (to == from + 1) {
-        out += kIndex;
-    } else if (to == from - 1) {
-        out += kReverseIndex;
-    } else {
-        appendSequence(out, std::abs(to - from), to > from ? 'B' : 'A', true);
-    }
+char* writeRowMove(char* at, int from, int to) {
+    if (from == to) return at;
+    if (to == from + 1) return writeBytes(at, kIndex);
+    if (to == from - 1) return writeBytes(at, kReverseIndex);
+    return writeSequence(at, std::abs(to - from), to > from ? 'B' : 'A', true);
 }
 
 int absoluteMoveBytes(int toRow, int toColumn) {
@@ -86,21 +101,25 @@ bool relativeIsShorter(int fromRow, int fromColumn, int toRow, int toColumn) {
 
 }  // namespace
 
-void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, int toColumn) {
+char* writeCursorMove(char* at, int fromRow, int fromColumn, int toRow, int toColumn) {
     if (relativeIsShorter(fromRow, fromColumn, toRow, toColumn)) {
-        appendRowMove(out, fromRow, toRow);
-        appendColumnMove(out, fromColumn, toColumn);
-        return;
+        return writeColumnMove(writeRowMove(at, fromRow, toRow), fromColumn, toColumn);
     }
-    out += kControlSequence;
+    at = writeBytes(at, kControlSequence);
     if (toRow != 0 || toColumn != 0) {
-        appendDecimal(out, toRow + 1);
+        at = writeDecimal(at, toRow + 1);
         if (toColumn != 0) {
-            out += ';';
-            appendDecimal(out, toColumn + 1);
+            *at++ = ';';
+            at = writeDecimal(at, toColumn + 1);
         }
     }
-    out += 'H';
+    *at++ = 'H';
+    return at;
+}
+
+void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, int toColumn) {
+    char move[kMostMoveBytes];
+    out.append(move, writeCursorMove(move, fromRow, fromColumn, toRow, toColumn));
 }
 
 int cursorMoveBytes(int fromRow, int fromColumn, int toRow, int toColumn) {
@@ -112,10 +131,6 @@ int cursorMoveBytes(int fromRow, int fromColumn, int toRow, int toColumn) {
 
 namespace {
 
-void appendMove(std::string& out, const TerminalScreen& s, int toRow, int toColumn) {
-    appendCursorMove(out, s.cursorRow, s.cursorColumn, toRow, toColumn);
-}
-
 int moveLength(const TerminalScreen& s, int toRow, int toColumn) {
     return cursorMoveBytes(s.cursorRow, s.cursorColumn, toRow, toColumn);
 }
@@ -125,48 +140,59 @@ bool fitsColours(const TerminalCell& cell, const TerminalScreen& s) {
            (cell.foreground == kNoColour || cell.foreground == s.foreground);
 }
 
-void appendColours(std::string& out, const TerminalCell& cell, ColourDepth depth,
-                   TerminalScreen& s) {
+char* writeColours(char* at, const TerminalCell& cell, ColourDepth depth, TerminalScreen& s) {
     const bool foreground = cell.foreground != kNoColour && cell.foreground != s.foreground;
     const bool background = cell.background != s.background;
-    if (!foreground && !background) return;
+    if (!foreground && !background) return at;
     if (depth == ColourDepth::none) {
         // Everything in the terminal's own colours: nothing to send.
         if (foreground) s.foreground = cell.foreground;
         s.background = cell.background;
-        return;
+        return at;
     }
-    out += kControlSequence;
+    at = writeBytes(at, kControlSequence);
     if (foreground) {
-        appendColourParameters(out, cell.foreground, depth, false);
+        at = writeColourParameters(at, cell.foreground, depth, false);
         s.foreground = cell.foreground;
-        if (background) out += ';';
+        if (background) *at++ = ';';
     }
     if (background) {
-        appendColourParameters(out, cell.background, depth, true);
+        at = writeColourParameters(at, cell.background, depth, true);
         s.background = cell.background;
     }
-    out += 'm';
+    *at++ = 'm';
+    return at;
 }
+
+// A cell's bytes at most: a gap written again, a cursor move, both colours
+// and the glyph.
+constexpr std::ptrdiff_t kMostCellBytes =
+    3 * kMostUtf8Bytes + kMostMoveBytes + 4 + 2 * kMostColourBytes + kMostUtf8Bytes;
 
 }  // namespace
 
-void appendUtf8(std::string& out, std::uint32_t c) {
+char* writeUtf8(char* at, std::uint32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *at++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *at++ = static_cast<char>(0xC0 | c >> 6);
+        *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *at++ = static_cast<char>(0xE0 | c >> 12);
+        *at++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *at++ = static_cast<char>(0xF0 | c >> 18);
+        *at++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *at++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return at;
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    char bytes[kMostUtf8Bytes];
+    out.append(bytes, writeUtf8(bytes, c));
 }
 
 std::uint32_t cellGlyph(CellMode mode, unsigned pattern) {
@@ -175,37 +201,41 @@ std::uint32_t cellGlyph(CellMode mode, unsigned pattern) {
         case CellMode::halfBlocks: return pattern == 1 ? 0x2580 : 0x2584;
         case CellMode::quadrants: return kQuadrants[pattern & 15];
         case CellMode::sextants: return sextantGlyph(pattern & 63);
-        case CellMode::braille: {
-            unsigned dots = 0;
-            for (unsigned bit = 0; bit < 8; ++bit) {
-                if (pattern & (1u << bit)) dots |= kBrailleDots[bit];
-            }
-            return 0x2800 + dots;
-        }
+        case CellMode::braille: return 0x2800 + kBrailleDots[pattern & 255];
         case CellMode::automatic: break;
     }
     return 0x20;
 }
 
-TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
-                       const PaletteMap& palette, int row, int column) {
-    const int sw = layout.subWidth;
-    const int sh = layout.subHeight;
+namespace {
+
+// A cell of its layout's sub-pixels; the usual sizes come as constants
+// (0: the layout's), so that the loops unroll.
+template <int kWidth, int kHeight>
+TerminalCell buildCellOf(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
+                         const PaletteMap& palette, int row, int column) {
+    const int sw = kWidth > 0 ? kWidth : layout.subWidth;
+    const int sh = kHeight > 0 ? kHeight : layout.subHeight;
     const int gridWidth = layout.gridWidth();
     const unsigned full = (1u << (sw * sh)) - 1;
-    std::array<std::uint8_t, 8> sub{};
-    int n = 0;
-    std::uint8_t darkest = 0;
-    std::uint8_t brightest = 0;
-    for (int y = 0; y < sh; ++y) {
-        const std::uint8_t* line =
-            grid.data() + static_cast<std::size_t>(row * sh + y) * gridWidth + column * sw;
+    const std::uint8_t* const top =
+        grid.data() + static_cast<std::size_t>(row * sh) * gridWidth + column * sw;
+    std::uint8_t darkest = top[0];
+    std::uint8_t brightest = top[0];
+    std::uint16_t darkestKey = palette.key[darkest];
+    std::uint16_t brightestKey = darkestKey;
+    const std::uint8_t* line = top;
+    for (int y = 0; y < sh; ++y, line += gridWidth) {
         for (int x = 0; x < sw; ++x) {
             const std::uint8_t p = line[x];
-            sub[static_cast<std::size_t>(n)] = p;
-            if (n == 0 || palette.key[p] < palette.key[darkest]) darkest = p;
-            if (n == 0 || palette.key[p] > palette.key[brightest]) brightest = p;
-            ++n;
+            const std::uint16_t key = palette.key[p];
+            if (key < darkestKey) {
+                darkest = p;
+                darkestKey = key;
+            } else if (key > brightestKey) {
+                brightest = p;
+                brightestKey = key;
+            }
         }
     }
     // The darkest colour is the background; everything brighter is lit
@@ -213,8 +243,12 @@ TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayou
     const TerminalColour back = palette.colour[darkest];
     const TerminalColour front = palette.colour[brightest];
     unsigned pattern = 0;
-    for (int i = 0; i < n; ++i) {
-        if (palette.colour[sub[static_cast<std::size_t>(i)]] != back) pattern |= 1u << i;
+    unsigned bit = 1;  // of sub-pixel y * sw + x
+    line = top;
+    for (int y = 0; y < sh; ++y, line += gridWidth) {
+        for (int x = 0; x < sw; ++x, bit <<= 1) {
+            if (palette.colour[line[x]] != back) pattern |= bit;
+        }
     }
     if (palette.monochrome) {
         // No colours: a lit cell is a glyph in the terminal's own foreground.
@@ -229,6 +263,19 @@ TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayou
     if (pattern == 0 || front == back) return {0x20, kNoColour, back};
     if (layout.cellMode == CellMode::blocks || pattern == full) return {0x20, kNoColour, front};
     return {cellGlyph(layout.cellMode, pattern), front, back};
+}
+
+}  // namespace
+
+TerminalCell buildCell(const std::vector<std::uint8_t>& grid, const PictureLayout& layout,
+                       const PaletteMap& palette, int row, int column) {
+    const int sw = layout.subWidth;
+    const int sh = layout.subHeight;
+    if (sw == 2 && sh == 4) return buildCellOf<2, 4>(grid, layout, palette, row, column);
+    if (sw == 2 && sh == 3) return buildCellOf<2, 3>(grid, layout, palette, row, column);
+    if (sw == 2 && sh == 2) return buildCellOf<2, 2>(grid, layout, palette, row, column);
+    if (sw == 1 && sh == 2) return buildCellOf<1, 2>(grid, layout, palette, row, column);
+    return buildCellOf<0, 0>(grid, layout, palette, row, column);
 }
 
 bool overlaidCell(const PlacedCharacter& placed, const PictureLayout& layout, int& row,
@@ -269,6 +316,10 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
                      const ChangedBlocks& changed, int terminalColumns, ColourDepth depth,
                      TerminalScreen& screen, std::string& out) {
     screen.cells.resize(cells.size());
+    // Written through a pointer into a buffer here, which goes to `out`
+    // whenever it might not take another cell.
+    char pending[4096];
+    char* at = pending;
     for (int row = 0; row < layout.rows; ++row) {
         const std::size_t base = static_cast<std::size_t>(row) * layout.columns;
         const int terminalRow = layout.top + row;
@@ -278,6 +329,10 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
             if (!marked[column]) continue;
             const TerminalCell& want = cells[base + column];
             if (want == screen.cells[base + column]) continue;
+            if (pending + sizeof pending - at < kMostCellBytes) {
+                out.append(pending, at);
+                at = pending;
+            }
             const int terminalColumn = layout.left + column;
             // A short gap of cells that need no colour change is cheaper to
             // write again than to step over.
@@ -293,16 +348,17 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
                 }
                 if (fits && bytes <= moveLength(screen, terminalRow, terminalColumn)) {
                     for (int c = screen.cursorColumn; c < terminalColumn; ++c) {
-                        appendUtf8(out, cells[base + (c - layout.left)].glyph);
+                        at = writeUtf8(at, cells[base + (c - layout.left)].glyph);
                     }
                     screen.cursorColumn = terminalColumn;
                 }
             }
             if (screen.cursorRow != terminalRow || screen.cursorColumn != terminalColumn) {
-                appendMove(out, screen, terminalRow, terminalColumn);
+                at = writeCursorMove(at, screen.cursorRow, screen.cursorColumn, terminalRow,
+                                     terminalColumn);
             }
-            appendColours(out, want, depth, screen);
-            appendUtf8(out, want.glyph);
+            at = writeColours(at, want, depth, screen);
+            at = writeUtf8(at, want.glyph);
             screen.cells[base + column] = want;
             screen.cursorRow = terminalRow;
             screen.cursorColumn = terminalColumn + 1;
@@ -311,6 +367,7 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
             if (screen.cursorColumn >= terminalColumns) screen.cursorRow = screen.cursorColumn = -1;
         }
     }
+    out.append(pending, at);
 }
 
 }  // namespace starfield

@@ -9,6 +9,7 @@
 #include "display/terminal/render/changed_blocks.h"
 #include "display/terminal/render/picture_layout.h"
 #include "display/terminal/render/terminal_colours.h"
+#include "display/terminal/render/terminal_sequences.h"
 #include "display/terminal/render/text_overlay.h"
 
 namespace starfield {
@@ -59,10 +60,14 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
                      TerminalScreen& screen, std::string& out);
 
 // The shortest cursor move between cells (0-based); fromRow -1: the cursor
-// is not known.
+// is not known. The write form takes at most kMostMoveBytes and returns the end.
 void appendCursorMove(std::string& out, int fromRow, int fromColumn, int toRow, int toColumn);
+constexpr int kMostMoveBytes = 2 * (3 + kMostDecimalBytes);
+char* writeCursorMove(char* at, int fromRow, int fromColumn, int toRow, int toColumn);
 int cursorMoveBytes(int fromRow, int fromColumn, int toRow, int toColumn);
 
 void appendUtf8(std::string& out, std::uint32_t codePoint);
+constexpr int kMostUtf8Bytes = 4;
+char* writeUtf8(char* at, std::uint32_t codePoint);
 
 }  // namespace starfield

@@ -44,6 +44,7 @@ struct PictureRenderer::Impl {
     ChangedBlocks changed;
     TextOverlay overlay;
     std::vector<PlacedCharacter> lastOverlay;
+    bool noTextWritten = false;  // the last look at the text cells found none written
     std::vector<TextOverlay::Cell> lastCovered;
     std::vector<std::uint8_t> masked;      // the screen with the covered text blanked
     bool maskedShown = false;              // masked was the last picture's source
@@ -269,10 +270,15 @@ struct PictureRenderer::Impl {
     void renderCells(const DisplayState& display, bool everything, std::string& out) {
         lastOverlay.swap(overlay.characters);
         lastCovered.swap(overlay.covered);
-        if (wantsTextOverlay(layout, display)) {
-            findTextOverlay(display, layout, overlay);
-        } else {
+        if (!wantsTextOverlay(layout, display)) {
             overlay = TextOverlay{};
+            noTextWritten = false;
+        } else if (plottedKnown && noTextWritten) {
+            // Plots write no text: where there was none, there is none.
+            overlay.characters.clear();
+            overlay.covered.clear();
+        } else {
+            noTextWritten = !findTextOverlay(display, layout, overlay);
         }
         const std::uint8_t* source = pictureSource(display);
         if (everything) {

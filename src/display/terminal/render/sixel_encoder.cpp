@@ -11,9 +11,12 @@ namespace starfield {
 
 void appendSixelRun(std::string& out, char sixel, int count) {
     if (count >= 4) {
-        out += '!';
-        appendDecimal(out, count);
-        out += sixel;
+        char run[2 + kMostDecimalBytes];
+        char* at = run;
+        *at++ = '!';
+        at = writeDecimal(at, count);
+        *at++ = sixel;
+        out.append(run, at);
     } else {
         out.append(static_cast<std::size_t>(count), sixel);
     }

@@ -84,27 +84,37 @@ TerminalColour nearestTerminalColour(Rgb8 colour, ColourDepth depth) {
     return static_cast<TerminalColour>(best);
 }
 
-void appendColourParameters(std::string& out, TerminalColour colour, ColourDepth depth,
-                            bool background) {
+char* writeColourParameters(char* to, TerminalColour colour, ColourDepth depth, bool background) {
+    const auto select = [&](char kind) {
+        *to++ = background ? '4' : '3';
+        *to++ = '8';
+        *to++ = ';';
+        *to++ = kind;
+        *to++ = ';';
+    };
     switch (depth) {
         case ColourDepth::direct:
-            out += background ? "48;2;" : "38;2;";
-            appendDecimal(out, static_cast<int>(colour >> 16 & 0xFF));
-            out += ';';
-            appendDecimal(out, static_cast<int>(colour >> 8 & 0xFF));
-            out += ';';
-            appendDecimal(out, static_cast<int>(colour & 0xFF));
-            break;
+            select('2');
+            to = writeDecimal(to, static_cast<int>(colour >> 16 & 0xFF));
+            *to++ = ';';
+            to = writeDecimal(to, static_cast<int>(colour >> 8 & 0xFF));
+            *to++ = ';';
+            return writeDecimal(to, static_cast<int>(colour & 0xFF));
         case ColourDepth::indexed256:
-            out += background ? "48;5;" : "38;5;";
-            appendDecimal(out, static_cast<int>(colour));
-            break;
+            select('5');
+            return writeDecimal(to, static_cast<int>(colour));
         case ColourDepth::indexed16:
-            appendDecimal(out, static_cast<int>((colour < 8 ? 30 + colour : 90 + colour - 8) +
-                                                (background ? 10 : 0)));
-            break;
+            return writeDecimal(to, static_cast<int>((colour < 8 ? 30 + colour : 90 + colour - 8) +
+                                                     (background ? 10 : 0)));
         case ColourDepth::none: break;
     }
+    return to;
+}
+
+void appendColourParameters(std::string& out, TerminalColour colour, ColourDepth depth,
+                            bool background) {
+    char parameters[kMostColourBytes];
+    out.append(parameters, writeColourParameters(parameters, colour, depth, background));
 }
 
 bool PaletteMap::update(const std::array<Rgb, 256>& palette, ColourDepth depth) {

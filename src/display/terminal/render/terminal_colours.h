@@ -31,6 +31,9 @@ TerminalColour nearestTerminalColour(Rgb8 colour, ColourDepth depth);
 // Appends the SGR parameters for a foreground or background colour.
 void appendColourParameters(std::string& out, TerminalColour colour, ColourDepth depth,
                             bool background);
+// Writes them at `to` (at most kMostColourBytes) and returns their end.
+constexpr int kMostColourBytes = 16;  // 38;2;255;255;255
+char* writeColourParameters(char* to, TerminalColour colour, ColourDepth depth, bool background);
 
 // The palette as the terminal shows it, worked out once per palette.
 struct PaletteMap {

@@ -4,24 +4,13 @@
 
 namespace starfield {
 
-void appendDecimal(std::string& out, int value) {
-    // Nearly all are colour numbers and counts below 1000 (sixel writes
-    // thousands a picture): digit by digit, without a general conversion.
-    if (value >= 0 && value < 1000) {
-        if (value >= 100) out += static_cast<char>('0' + value / 100);
-        if (value >= 10) out += static_cast<char>('0' + value / 10 % 10);
-        out += static_cast<char>('0' + value % 10);
-        return;
-    }
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+char* writeLongDecimal(char* to, int value) {
+    return std::to_chars(to, to + kMostDecimalBytes, value).ptr;
 }
 
-int decimalLength(int value) {
-    int digits = 1;
-    for (; value >= 10; value /= 10) ++digits;
-    return digits;
+void appendDecimal(std::string& out, int value) {
+    char digits[kMostDecimalBytes];
+    out.append(digits, writeDecimal(digits, value));
 }
 
 }  // namespace starfield

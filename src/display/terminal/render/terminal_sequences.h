@@ -49,7 +49,29 @@ constexpr std::string_view kPrimaryAttributesQuery = "\x1b[c";
 
 // Appends `value` in decimal digits.
 void appendDecimal(std::string& out, int value);
-// How many characters appendDecimal writes for a value >= 0.
-int decimalLength(int value);
+
+// Writes them at `to` (at most kMostDecimalBytes) and returns their end.
+constexpr int kMostDecimalBytes = 11;
+char* writeLongDecimal(char* to, int value);
+inline char* writeDecimal(char* to, int value) {
+    // Nearly all are colour numbers, cursor steps and counts below 1000
+    // (sixel writes thousands a picture): digit by digit, here.
+    if (value < 0 || value >= 1000) return writeLongDecimal(to, value);
+    if (value >= 100) *to++ = static_cast<char>('0' + value / 100);
+    if (value >= 10) *to++ = static_cast<char>('0' + value / 10 % 10);
+    *to++ = static_cast<char>('0' + value % 10);
+    return to;
+}
+
+// How many characters appendDecimal writes for a value >= 0 (asked for
+// every cursor move: comparisons, not divisions).
+constexpr int decimalLength(int value) {
+    if (value < 10) return 1;
+    if (value < 100) return 2;
+    if (value < 1000) return 3;
+    int digits = 4;
+    for (long long power = 10'000; value >= power; power *= 10) ++digits;
+    return digits;
+}
 
 }  // namespace starfield

@@ -45,10 +45,11 @@ bool glyphStillShown(const DisplayState& display, int row, int column) {
     return lit > 0 && kept * 2 >= lit;
 }
 
-void findTextOverlay(const DisplayState& display, const PictureLayout& layout,
+bool findTextOverlay(const DisplayState& display, const PictureLayout& layout,
                      TextOverlay& overlay) {
     overlay.characters.clear();
     overlay.covered.clear();
+    bool written = false;
     const ModeDescriptor& mode = *display.mode;
     for (int row = 0; row < mode.textRows; ++row) {
         const TextCell* cells =
@@ -64,6 +65,7 @@ void findTextOverlay(const DisplayState& display, const PictureLayout& layout,
             // A run: written cells from a glyph to the last glyph, shown while
             // any of them is; blanks and worn glyphs inside it, the first one
             // too, stay blanks in place, and their remains are masked.
+            written = true;
             int end = column;
             bool anyShown = false;
             for (int k = column; k < mode.textColumns && cells[k].attribute != 0; ++k) {
@@ -90,6 +92,7 @@ void findTextOverlay(const DisplayState& display, const PictureLayout& layout,
             column = end;
         }
     }
+    return written;
 }
 
 void maskCoveredText(const DisplayState& display, const TextOverlay& overlay,

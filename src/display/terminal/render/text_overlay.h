@@ -34,7 +34,8 @@ bool wantsTextOverlay(const PictureLayout& layout, const DisplayState& display);
 // Whether the pixels of text cell (row, column), 0-based, still show its glyph.
 bool glyphStillShown(const DisplayState& display, int row, int column);
 
-void findTextOverlay(const DisplayState& display, const PictureLayout& layout,
+// True when any text cell holds a written character, shown or not.
+bool findTextOverlay(const DisplayState& display, const PictureLayout& layout,
                      TextOverlay& overlay);
 
 // Blanks the covered cells' pixels in a copy of the screen, so that the
