@@ -323,10 +323,9 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
     for (int row = 0; row < layout.rows; ++row) {
         const std::size_t base = static_cast<std::size_t>(row) * layout.columns;
         const int terminalRow = layout.top + row;
-        const std::uint8_t* marked = changed.marked.data() + base;
         const int end = changed.last[static_cast<std::size_t>(row)];
-        for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end; ++column) {
-            if (!marked[column]) continue;
+        for (int column = changed.nextMarked(row, changed.first[static_cast<std::size_t>(row)]);
+             column <= end; column = changed.nextMarked(row, column + 1)) {
             const TerminalCell& want = cells[base + column];
             if (want == screen.cells[base + column]) continue;
             if (pending + sizeof pending - at < kMostCellBytes) {

@@ -55,6 +55,19 @@ void ChangedBlocks::prepare(const Resampling& r, int bw, int bh) {
     markAll();
 }
 
+int ChangedBlocks::nextMarked(int row, int column) const {
+    const int end = last[static_cast<std::size_t>(row)];
+    const std::uint8_t* line = marked.data() + static_cast<std::size_t>(row) * columns;
+    // Few blocks change: eight at a time where none did.
+    for (; column + 8 <= end + 1; column += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line + column, sizeof word);
+        if (word != 0) return column + static_cast<int>(firstDifferingByte(word));
+    }
+    while (column <= end && !line[column]) ++column;
+    return column;
+}
+
 void ChangedBlocks::mark(int row, int column) {
     marked[static_cast<std::size_t>(row) * columns + column] = 1;
     int& f = first[static_cast<std::size_t>(row)];

@@ -31,6 +31,9 @@ struct ChangedBlocks {
     bool isMarked(int row, int column) const {
         return marked[static_cast<std::size_t>(row) * columns + column] != 0;
     }
+    // The first marked column of `row` at or after `column`; past the row's
+    // last marked column when there is none.
+    int nextMarked(int row, int column) const;
 
     // Marks the blocks that the pixels where `source` differs from the
     // last picture's reach, lists those pixels, and keeps `source` as the
@@ -44,6 +47,8 @@ struct ChangedBlocks {
     void keepSource(const std::uint8_t* source);
     // Marks the blocks of source pixel (x, y)'s own grid pixels.
     void markPixel(std::size_t x, std::size_t y);
+    // Marks the block of grid pixel (gx, gy).
+    void markGridPixel(int gx, int gy) { mark(gy / blockHeight, gx / blockWidth); }
 
 private:
     int sourceWidth_ = 0;

@@ -455,9 +455,9 @@ struct PictureRenderer::Impl {
             const std::uint8_t now = source[p.y * width + p.x];
             if (palette.key[now] > palette.key[shown]) {
                 shown = now;
-                changed.markPixel(p.x, p.y);
+                changed.markGridPixel(gx, gy);
             } else if (now != shown && resampling.remake(source, palette, grid.data(), gx, gy)) {
-                changed.markPixel(p.x, p.y);
+                changed.markGridPixel(gx, gy);
             }
         }
     }
@@ -496,9 +496,8 @@ struct PictureRenderer::Impl {
     void rebuildMarkedCells() {
         for (int row = 0; row < layout.rows; ++row) {
             const int end = changed.last[static_cast<std::size_t>(row)];
-            for (int column = changed.first[static_cast<std::size_t>(row)]; column <= end;
-                 ++column) {
-                if (!changed.isMarked(row, column)) continue;
+            for (int column = changed.nextMarked(row, changed.first[static_cast<std::size_t>(row)]);
+                 column <= end; column = changed.nextMarked(row, column + 1)) {
                 cells[static_cast<std::size_t>(row) * layout.columns + column] =
                     buildCell(grid, layout, palette, row, column);
             }
