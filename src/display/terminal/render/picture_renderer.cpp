@@ -78,10 +78,12 @@ struct PictureRenderer::Impl {
             log.listed < loggedListed || log.listed - loggedListed > kPixelLogSize) {
             return false;
         }
-        plotted.clear();
-        for (std::uint64_t n = loggedListed; n < log.listed; ++n) {
-            plotted.push_back(log.at[n % kPixelLogSize]);
-        }
+        // The ring's stretch from the last picture's place on, in at most two pieces.
+        const auto from = static_cast<std::size_t>(loggedListed % kPixelLogSize);
+        const auto count = static_cast<std::size_t>(log.listed - loggedListed);
+        const std::size_t first = std::min(count, kPixelLogSize - from);
+        plotted.assign(log.at.begin() + from, log.at.begin() + from + first);
+        plotted.insert(plotted.end(), log.at.begin(), log.at.begin() + (count - first));
         return true;
     }
 
@@ -453,10 +455,11 @@ struct PictureRenderer::Impl {
             std::uint8_t& shown = grid[static_cast<std::size_t>(gy) * resampling.gridWidth +
                                        static_cast<std::size_t>(gx)];
             const std::uint8_t now = source[p.y * width + p.x];
+            if (now == shown) continue;
             if (palette.key[now] > palette.key[shown]) {
                 shown = now;
                 changed.markGridPixel(gx, gy);
-            } else if (now != shown && resampling.remake(source, palette, grid.data(), gx, gy)) {
+            } else if (resampling.remake(source, palette, grid.data(), gx, gy)) {
                 changed.markGridPixel(gx, gy);
             }
         }

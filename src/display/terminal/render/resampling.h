@@ -38,11 +38,13 @@ struct Resampling {
         std::uint8_t best = darkest;
         std::uint16_t bestKey = palette.key[darkest];
         const int x0 = firstSourceColumn[static_cast<std::size_t>(gx)];
-        const int x1 = lastSourceColumn[static_cast<std::size_t>(gx)];
-        const int y1 = lastSourceRow[static_cast<std::size_t>(gy)];
-        for (int y = firstSourceRow[static_cast<std::size_t>(gy)]; y <= y1; ++y) {
-            const std::uint8_t* row = source + static_cast<std::size_t>(y) * sourceWidth;
-            for (int x = x0; x <= x1; ++x) {
+        const int y0 = firstSourceRow[static_cast<std::size_t>(gy)];
+        const auto width =
+            static_cast<std::size_t>(lastSourceColumn[static_cast<std::size_t>(gx)] - x0 + 1);
+        const std::uint8_t* row = source + static_cast<std::size_t>(y0) * sourceWidth + x0;
+        for (int y = y0; y <= lastSourceRow[static_cast<std::size_t>(gy)];
+             ++y, row += sourceWidth) {
+            for (std::size_t x = 0; x < width; ++x) {
                 const std::uint8_t p = row[x];
                 if (p != darkest && palette.key[p] > bestKey) {
                     best = p;
