@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <tuple>
 
 #include "display/terminal/render/cell_picture.h"
@@ -263,6 +265,39 @@ TEST(CellGlyphs, PatternsDrawTheirSubPixels) {
     EXPECT_EQ(cellGlyph(CellMode::braille, 2), 0x2808u);     // dot 4
     EXPECT_EQ(cellGlyph(CellMode::braille, 0x40), 0x2840u);  // dot 7
     EXPECT_EQ(cellGlyph(CellMode::braille, 0x80), 0x2880u);  // dot 8
+    EXPECT_EQ(cellGlyph(CellMode::braille, 0x0F), 0x281Bu);  // dots 1, 2, 4, 5
+    EXPECT_EQ(cellGlyph(CellMode::braille, 0xFF), 0x28FFu);
+}
+
+// The emitter picks the shorter of a relative and an absolute cursor move by
+// their lengths worked out beforehand: they must be what is written.
+TEST(Escapes, LengthsWorkedOutAreTheBytesWritten) {
+    for (const int value : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65535, 99999, 100000,
+                            999999999, 1000000000, std::numeric_limits<int>::max()}) {
+        std::string text;
+        appendDecimal(text, value);
+        EXPECT_EQ(text, std::to_string(value));
+        EXPECT_EQ(decimalLength(value), static_cast<int>(text.size())) << value;
+    }
+    std::string negative;
+    appendDecimal(negative, -1234);
+    EXPECT_EQ(negative, "-1234");
+    const int places[] = {-1, 0, 1, 2, 8, 9, 10, 11, 98, 99, 100, 998, 999, 1000};
+    for (const int fromRow : places) {
+        for (const int fromColumn : places) {
+            for (const int toRow : places) {
+                for (const int toColumn : places) {
+                    if (toRow < 0 || toColumn < 0 || (fromRow < 0) != (fromColumn < 0)) continue;
+                    std::string move;
+                    appendCursorMove(move, fromRow, fromColumn, toRow, toColumn);
+                    ASSERT_EQ(static_cast<int>(move.size()),
+                              cursorMoveBytes(fromRow, fromColumn, toRow, toColumn))
+                        << fromRow << "," << fromColumn << " to " << toRow << "," << toColumn;
+                    ASSERT_LE(static_cast<int>(move.size()), kMostMoveBytes);
+                }
+            }
+        }
+    }
 }
 
 // --- changes only ---------------------------------------------------------
