@@ -442,8 +442,7 @@ struct PictureRenderer::Impl {
     }
 
     // A grid no finer than the screen, from the pixels plotted since the
-    // last picture, which are still in the cache; the rest of the screen is
-    // not read. A pixel now brighter than its grid pixel takes it, and one
+    // last picture, a few hundred; the rest of the screen is not read. A pixel now brighter than its grid pixel takes it, and one
     // of the grid pixel's own colour changes nothing; any other (dimmer, as
     // where a star left) may have been the brightest, so its grid pixel is
     // made again from its source pixels. Changed grid pixels mark their cell.
