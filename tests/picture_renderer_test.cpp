@@ -152,6 +152,24 @@ TEST(Resampling, EverySourcePixelReachesTheGrid) {
     }
 }
 
+// The division the plotted pixels take instead of the tables gives the
+// same grid pixels, and is exact over the range it is used in.
+TEST(Resampling, ShrunkPlacesAreTheTablesPlaces) {
+    for (const auto& [width, height] : {std::pair{320, 200}, {640, 480}, {40, 25}}) {
+        for (const auto& [gridWidth, gridHeight] :
+             {std::pair{1, 1}, {7, 3}, {80, 50}, {160, 75}, {160, 100}, {319, 199}, {320, 200}}) {
+            Resampling r;
+            r.prepare(width, height, std::min(gridWidth, width), std::min(gridHeight, height));
+            for (int x = 0; x < width; ++x) ASSERT_EQ(r.shrunkColumn(x), r.firstColumn[x]) << x;
+            for (int y = 0; y < height; ++y) ASSERT_EQ(r.shrunkRow(y), r.firstRow[y]) << y;
+        }
+    }
+    for (std::uint32_t divisor = 1; divisor <= 64; ++divisor) {
+        const FixedDivisor by(divisor);
+        for (std::uint32_t n = 0; n < (1u << 18); ++n) ASSERT_EQ(by.divide(n), n / divisor) << n;
+    }
+}
+
 // Enlarged by a scale that is not a whole number, a star keeps its size
 // wherever it is (nearest neighbour makes it 1 or 2 wide by turns: it
 // shimmers as it moves), and a row of lit pixels, a glyph's stroke, stays

@@ -104,6 +104,32 @@ TEST_F(TerminalSessionTest, GraphicsOnTheAlternateScreenAndEverythingUndoneInRev
     EXPECT_EQ(back.c_oflag, found_.c_oflag);
 }
 
+// Pictures go out as built, without the driver's output processing; the
+// text screen, the user's own, gets the terminal's as it was.
+TEST_F(TerminalSessionTest, OutputProcessingIsOffOnlyOnTheGraphicsScreen) {
+    const auto processed = [this] {
+        termios now{};
+        EXPECT_EQ(tcgetattr(slave_, &now), 0);
+        return (now.c_oflag & OPOST) != 0;
+    };
+    ASSERT_TRUE(processed()) << "a fresh pseudo-terminal processes output";
+    display_->start(state, DisplayStart{true});
+    answer("\x1b[?62c");
+    EXPECT_TRUE(processed()) << "text mode";
+    switchMode(state, kMode13);
+    display_->modeChanged(state);
+    EXPECT_FALSE(processed()) << "graphics";
+    switchMode(state, kMode0Columns80);
+    display_->modeChanged(state);
+    EXPECT_TRUE(processed()) << "text mode again";
+    switchMode(state, kMode13);
+    display_->modeChanged(state);
+    display_->finish(state, DisplayFinish{true, false});
+    termios back{};
+    ASSERT_EQ(tcgetattr(slave_, &back), 0);
+    EXPECT_EQ(back.c_oflag, found_.c_oflag);
+}
+
 TEST_F(TerminalSessionTest, TextModeIsWrittenAtTheCursorAndTheReportStaysOnTheMainScreen) {
     display_->start(state, DisplayStart{true});
     answer("\x1b[?62c");

@@ -27,6 +27,14 @@ TerminalChanges::Id TerminalChanges::makeLineSettings(TerminalPort& port, int fd
     return changes_.back().id;
 }
 
+void TerminalChanges::changeLineSettings(TerminalPort& port, Id id, const termios& wanted) {
+    for (Change& c : changes_) {
+        if (c.id != id || !c.lineSettings) continue;
+        c.wanted = wanted;
+        run(port, c, false);
+    }
+}
+
 void TerminalChanges::undo(TerminalPort& port, Id id) {
     const auto at = std::find_if(changes_.begin(), changes_.end(),
                                  [id](const Change& c) { return c.id == id; });

@@ -31,6 +31,9 @@ public:
     // New line settings for `fd`; `found` comes back on undo.
     Id makeLineSettings(TerminalPort& port, int fd, const termios& found, const termios& wanted);
 
+    // Line settings `id` become `wanted`, now and at every redo.
+    void changeLineSettings(TerminalPort& port, Id id, const termios& wanted);
+
     // Undoes one change now and forgets it.
     void undo(TerminalPort& port, Id id);
     bool holds(Id id) const;

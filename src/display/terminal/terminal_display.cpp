@@ -30,6 +30,14 @@ termios rawSettings(termios t) {
     return t;
 }
 
+// On the graphics screen: the pictures hold no line ends or tabs for the
+// terminal driver to change, and without output processing it passes them
+// on without looking at every byte.
+termios pictureSettings(termios t) {
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    return t;
+}
+
 int lineSettingsFd(const TerminalFds& fds) { return fds.input >= 0 ? fds.input : fds.output; }
 
 }  // namespace
@@ -307,7 +315,9 @@ void TerminalDisplay::serveSignals() {
     } else if (pending.continued) {
         // Stopped by someone else: the shell may have set its own modes.
         const int tty = lineSettingsFd(fds_);
-        if (changes_.holds(lineSettings_)) setLineSettings(tty, raw_);
+        if (changes_.holds(lineSettings_)) {
+            setLineSettings(tty, graphicsShown_ ? pictureSettings(raw_) : raw_);
+        }
         layOutAgain();
     } else if (pending.resized) {
         layOutAgain();
@@ -344,6 +354,7 @@ void TerminalDisplay::leaveGraphics() {
     renderer_.appendCleanup(out_);
     send(out_);
     changes_.undo(*this, alternateScreen_);
+    changes_.changeLineSettings(*this, lineSettings_, raw_);
     graphicsShown_ = false;
     stale_ = false;
     lastAttribute_ = -1;
@@ -364,6 +375,7 @@ void TerminalDisplay::modeChanged(const DisplayState& display) {
             back += kEraseScreen;
             back += kMainScreen;
             alternateScreen_ = changes_.make(*this, std::string(kAlternateScreen), back);
+            changes_.changeLineSettings(*this, lineSettings_, pictureSettings(raw_));
             graphicsShown_ = true;
             publishRestore();
             if (queried_ && !answersComplete_) waitForReplies(queriedAtNs_ + kReplyWaitNs);

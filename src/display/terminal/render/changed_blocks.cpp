@@ -26,6 +26,8 @@ std::size_t firstDifferingByte(std::uint64_t difference) {
 void ChangedBlocks::prepare(const Resampling& r, int bw, int bh) {
     blockWidth = bw;
     blockHeight = bh;
+    byBlockWidth_ = FixedDivisor(static_cast<std::uint32_t>(bw));
+    byBlockHeight_ = FixedDivisor(static_cast<std::uint32_t>(bh));
     columns = (r.gridWidth + bw - 1) / bw;
     rows = (r.gridHeight + bh - 1) / bh;
     sourceWidth_ = r.sourceWidth;

@@ -48,11 +48,15 @@ struct ChangedBlocks {
     // Marks the blocks of source pixel (x, y)'s own grid pixels.
     void markPixel(std::size_t x, std::size_t y);
     // Marks the block of grid pixel (gx, gy).
-    void markGridPixel(int gx, int gy) { mark(gy / blockHeight, gx / blockWidth); }
+    void markGridPixel(int gx, int gy) {
+        mark(static_cast<int>(byBlockHeight_.divide(static_cast<std::uint32_t>(gy))),
+             static_cast<int>(byBlockWidth_.divide(static_cast<std::uint32_t>(gx))));
+    }
 
 private:
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
+    FixedDivisor byBlockWidth_, byBlockHeight_;
     // The block columns [first, last] that each source column reaches, and likewise rows.
     std::vector<int> columnFirst_, columnLast_, rowFirst_, rowLast_;
     std::vector<std::uint8_t> last_;  // the last picture's source; empty: none

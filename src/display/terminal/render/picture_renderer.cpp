@@ -448,11 +448,27 @@ struct PictureRenderer::Impl {
     // made again from its source pixels. Changed grid pixels mark their cell.
     void refreshPlotted(const std::uint8_t* source) {
         const auto width = static_cast<std::size_t>(resampling.sourceWidth);
+        const auto gridWidth = static_cast<std::size_t>(resampling.gridWidth);
+        // A picture comes after a pause of a refresh, which leaves the grid
+        // and the screen rows beside the plots far from the processor: all
+        // are asked for first, so that they arrive together rather than one
+        // after another (their places are worked out without a table, which
+        // would be as far away). The rows above and below a plot hold the
+        // rest of its grid pixel's source pixels.
+        const std::size_t lastPixel = width * static_cast<std::size_t>(resampling.sourceHeight) - 1;
         for (const PlottedPixel p : plotted) {
-            const int gx = resampling.firstColumn[p.x];
-            const int gy = resampling.firstRow[p.y];
-            std::uint8_t& shown = grid[static_cast<std::size_t>(gy) * resampling.gridWidth +
-                                       static_cast<std::size_t>(gx)];
+            const auto gx = static_cast<std::size_t>(resampling.shrunkColumn(p.x));
+            const auto gy = static_cast<std::size_t>(resampling.shrunkRow(p.y));
+            __builtin_prefetch(grid.data() + gy * gridWidth + gx);
+            const std::size_t at = p.y * width + p.x;
+            __builtin_prefetch(source + (at >= width ? at - width : 0));
+            __builtin_prefetch(source + std::min(at + width, lastPixel));
+        }
+        for (const PlottedPixel p : plotted) {
+            const int gx = resampling.shrunkColumn(p.x);
+            const int gy = resampling.shrunkRow(p.y);
+            std::uint8_t& shown =
+                grid[static_cast<std::size_t>(gy) * gridWidth + static_cast<std::size_t>(gx)];
             const std::uint8_t now = source[p.y * width + p.x];
             if (now == shown) continue;
             if (palette.key[now] > palette.key[shown]) {
@@ -496,6 +512,24 @@ struct PictureRenderer::Impl {
     }
 
     void rebuildMarkedCells() {
+        // As with the plots, the cells' places are asked for before they are
+        // made: their sub-pixels, and the cells as made and as shown.
+        const auto gridWidth = static_cast<std::size_t>(layout.gridWidth());
+        const bool shown = screen.cells.size() == cells.size();
+        for (int row = 0; row < layout.rows; ++row) {
+            const int end = changed.last[static_cast<std::size_t>(row)];
+            const std::uint8_t* gridRow =
+                grid.data() + static_cast<std::size_t>(row) * layout.subHeight * gridWidth;
+            for (int column = changed.nextMarked(row, changed.first[static_cast<std::size_t>(row)]);
+                 column <= end; column = changed.nextMarked(row, column + 1)) {
+                const std::size_t at = static_cast<std::size_t>(row) * layout.columns + column;
+                __builtin_prefetch(cells.data() + at, 1);
+                if (shown) __builtin_prefetch(screen.cells.data() + at);
+                for (int y = 0; y < layout.subHeight; ++y) {
+                    __builtin_prefetch(gridRow + y * gridWidth + column * layout.subWidth);
+                }
+            }
+        }
         for (int row = 0; row < layout.rows; ++row) {
             const int end = changed.last[static_cast<std::size_t>(row)];
             for (int column = changed.nextMarked(row, changed.first[static_cast<std::size_t>(row)]);

@@ -88,6 +88,8 @@ void Resampling::prepare(int sw, int sh, int gw, int gh) {
     sourceHeight = sh;
     gridWidth = gw;
     gridHeight = gh;
+    bySourceWidth = FixedDivisor(static_cast<std::uint32_t>(sw));
+    bySourceHeight = FixedDivisor(static_cast<std::uint32_t>(sh));
     spans(sw, gw, firstColumn, lastColumn, gapColumn);
     spans(sh, gh, firstRow, lastRow, gapRow);
     findNextGaps(gapColumn, nextGapColumn);

@@ -12,6 +12,19 @@
 
 namespace starfield {
 
+// Division by a fixed divisor as a multiply and a shift, exact for every
+// n < 2^32 / divisor.
+struct FixedDivisor {
+    std::uint64_t multiplier = std::uint64_t{1} << 32;
+
+    FixedDivisor() = default;
+    explicit FixedDivisor(std::uint32_t divisor)
+        : multiplier(((std::uint64_t{1} << 32) + divisor - 1) / divisor) {}
+    std::uint32_t divide(std::uint32_t n) const {
+        return static_cast<std::uint32_t>((n * multiplier) >> 32);
+    }
+};
+
 struct Resampling {
     int sourceWidth = 0;
     int sourceHeight = 0;
@@ -29,6 +42,15 @@ struct Resampling {
     std::vector<int> firstSourceColumn, lastSourceColumn, firstSourceRow, lastSourceRow;
 
     void prepare(int sourceWidth, int sourceHeight, int gridWidth, int gridHeight);
+
+    // The grid pixel of source pixel (x, y) of a grid no finer than the
+    // source, as firstColumn and firstRow give it, without reading them.
+    int shrunkColumn(int x) const {
+        return static_cast<int>(bySourceWidth.divide(static_cast<std::uint32_t>(x * gridWidth)));
+    }
+    int shrunkRow(int y) const {
+        return static_cast<int>(bySourceHeight.divide(static_cast<std::uint32_t>(y * gridHeight)));
+    }
 
     // Makes grid pixel (gx, gy), which is not a gap, again from its source
     // pixels: the brightest of them; true when it changed.
@@ -70,6 +92,8 @@ struct Resampling {
                  std::vector<int>* changedGaps = nullptr) const;
 
 private:
+    FixedDivisor bySourceWidth, bySourceHeight;
+
     // Makes the gaps in the rectangle from their neighbours; true when any changed.
     bool fillGaps(const PaletteMap& palette, std::vector<std::uint8_t>& grid, int left, int top,
                   int right, int bottom, std::vector<int>* changedGaps = nullptr) const;
