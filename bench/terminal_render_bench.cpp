@@ -6,11 +6,13 @@
 // the time budget at 70 pictures a second and to building every cell of
 // the same picture from all its pixels, measured side by side.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "display/headless/headless_display.h"
 #include "display/terminal/render/cell_picture.h"
@@ -196,6 +198,58 @@ void cellArguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(cellPictures)->Apply(cellArguments)->UseManualTime()->Iterations(2000);
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// One frame of the program at 80 x 25 in braille (draw the stars, render the
+// picture, erase them, move them), as the program runs it: after a pause of
+// one refresh, and back to back, by turns, in processor time. The ratio is
+// what a pause costs where memory untouched for a refresh comes back from
+// far away; the terminal floor (bench/terminal_floor.py), which does no
+// work of its own between its writes, pays almost none of it.
+void picturesAfterAPause(benchmark::State& state) {
+    startStarField();
+    TerminalCapabilities t;
+    t.columns = 80;
+    t.rows = 25;
+    t.colours = ColourDepth::indexed256;
+    t.cellMode = CellMode::braille;
+    t.synchronizedOutput = true;
+    PictureRenderer renderer;
+    renderer.configure(t);
+    DisplayState& d = console().display;
+    std::string out;
+    renderer.render(d, out);
+    double paused[2] = {0, 0}, backToBack[2] = {0, 0};  // rendering, the rest of the frame
+    long frames = 0;
+    for (auto _ : state) {
+        const bool pause = frames++ % 2 == 0;
+        if (pause) std::this_thread::sleep_for(std::chrono::microseconds(1'000'000 / 70));
+        double* into = pause ? paused : backToBack;
+        const double begin = threadSeconds();
+        drawStarField(15, 7, 8);
+        const double drawn = threadSeconds();
+        out.clear();
+        renderer.render(d, out);
+        const double rendered = threadSeconds();
+        drawStarField(0, 0, 0);
+        advanceStars();
+        const double end = threadSeconds();
+        into[0] += rendered - drawn;
+        into[1] += (drawn - begin) + (end - rendered);
+    }
+    const double each = static_cast<double>(frames / 2);
+    state.counters["renderUs"] = paused[0] / each * 1e6;
+    state.counters["renderToBackToBack"] = paused[0] / backToBack[0];
+    state.counters["starsUs"] = paused[1] / each * 1e6;
+    state.counters["starsToBackToBack"] = paused[1] / backToBack[1];
+}
+
+BENCHMARK(picturesAfterAPause)->Iterations(1400);
 
 // Real pixels: bytes per picture against a whole image, and the time.
 void pixelPictures(benchmark::State& state) {
