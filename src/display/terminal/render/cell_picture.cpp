@@ -320,52 +320,47 @@ void emitCellChanges(const std::vector<TerminalCell>& cells, const PictureLayout
     // whenever it might not take another cell.
     char pending[4096];
     char* at = pending;
-    for (int row = 0; row < layout.rows; ++row) {
+    changed.forEachMarked([&](int row, int column) {
         const std::size_t base = static_cast<std::size_t>(row) * layout.columns;
         const int terminalRow = layout.top + row;
-        const int end = changed.last[static_cast<std::size_t>(row)];
-        for (int column = changed.nextMarked(row, changed.first[static_cast<std::size_t>(row)]);
-             column <= end; column = changed.nextMarked(row, column + 1)) {
-            const TerminalCell& want = cells[base + column];
-            if (want == screen.cells[base + column]) continue;
-            if (pending + sizeof pending - at < kMostCellBytes) {
-                out.append(pending, at);
-                at = pending;
-            }
-            const int terminalColumn = layout.left + column;
-            // A short gap of cells that need no colour change is cheaper to
-            // write again than to step over.
-            if (screen.cursorRow == terminalRow && terminalColumn > screen.cursorColumn &&
-                terminalColumn - screen.cursorColumn <= 3) {
-                int bytes = 0;
-                bool fits = true;
-                for (int c = screen.cursorColumn; c < terminalColumn && fits; ++c) {
-                    const TerminalCell& gap = cells[base + (c - layout.left)];
-                    fits =
-                        fitsColours(gap, screen) && gap == screen.cells[base + (c - layout.left)];
-                    bytes += utf8Length(gap.glyph);
-                }
-                if (fits && bytes <= moveLength(screen, terminalRow, terminalColumn)) {
-                    for (int c = screen.cursorColumn; c < terminalColumn; ++c) {
-                        at = writeUtf8(at, cells[base + (c - layout.left)].glyph);
-                    }
-                    screen.cursorColumn = terminalColumn;
-                }
-            }
-            if (screen.cursorRow != terminalRow || screen.cursorColumn != terminalColumn) {
-                at = writeCursorMove(at, screen.cursorRow, screen.cursorColumn, terminalRow,
-                                     terminalColumn);
-            }
-            at = writeColours(at, want, depth, screen);
-            at = writeUtf8(at, want.glyph);
-            screen.cells[base + column] = want;
-            screen.cursorRow = terminalRow;
-            screen.cursorColumn = terminalColumn + 1;
-            // Writing the last column leaves a wrap pending: the cursor is not
-            // where the next column would be.
-            if (screen.cursorColumn >= terminalColumns) screen.cursorRow = screen.cursorColumn = -1;
+        const TerminalCell& want = cells[base + column];
+        if (want == screen.cells[base + column]) return;
+        if (pending + sizeof pending - at < kMostCellBytes) {
+            out.append(pending, at);
+            at = pending;
         }
-    }
+        const int terminalColumn = layout.left + column;
+        // A short gap of cells that need no colour change is cheaper to
+        // write again than to step over.
+        if (screen.cursorRow == terminalRow && terminalColumn > screen.cursorColumn &&
+            terminalColumn - screen.cursorColumn <= 3) {
+            int bytes = 0;
+            bool fits = true;
+            for (int c = screen.cursorColumn; c < terminalColumn && fits; ++c) {
+                const TerminalCell& gap = cells[base + (c - layout.left)];
+                fits = fitsColours(gap, screen) && gap == screen.cells[base + (c - layout.left)];
+                bytes += utf8Length(gap.glyph);
+            }
+            if (fits && bytes <= moveLength(screen, terminalRow, terminalColumn)) {
+                for (int c = screen.cursorColumn; c < terminalColumn; ++c) {
+                    at = writeUtf8(at, cells[base + (c - layout.left)].glyph);
+                }
+                screen.cursorColumn = terminalColumn;
+            }
+        }
+        if (screen.cursorRow != terminalRow || screen.cursorColumn != terminalColumn) {
+            at = writeCursorMove(at, screen.cursorRow, screen.cursorColumn, terminalRow,
+                                 terminalColumn);
+        }
+        at = writeColours(at, want, depth, screen);
+        at = writeUtf8(at, want.glyph);
+        screen.cells[base + column] = want;
+        screen.cursorRow = terminalRow;
+        screen.cursorColumn = terminalColumn + 1;
+        // Writing the last column leaves a wrap pending: the cursor is not
+        // where the next column would be.
+        if (screen.cursorColumn >= terminalColumns) screen.cursorRow = screen.cursorColumn = -1;
+    });
     out.append(pending, at);
 }
 

@@ -34,6 +34,17 @@ struct ChangedBlocks {
     // The first marked column of `row` at or after `column`; past the row's
     // last marked column when there is none.
     int nextMarked(int row, int column) const;
+    // Calls visit(row, column) for each marked block, row by row.
+    template <typename Visit>
+    void forEachMarked(Visit&& visit) const {
+        for (int row = 0; row < rows; ++row) {
+            const int end = last[static_cast<std::size_t>(row)];
+            for (int column = nextMarked(row, first[static_cast<std::size_t>(row)]); column <= end;
+                 column = nextMarked(row, column + 1)) {
+                visit(row, column);
+            }
+        }
+    }
 
     // Marks the blocks that the pixels where `source` differs from the
     // last picture's reach, lists those pixels, and keeps `source` as the

@@ -442,10 +442,11 @@ struct PictureRenderer::Impl {
     }
 
     // A grid no finer than the screen, from the pixels plotted since the
-    // last picture, a few hundred; the rest of the screen is not read. A pixel now brighter than its grid pixel takes it, and one
-    // of the grid pixel's own colour changes nothing; any other (dimmer, as
-    // where a star left) may have been the brightest, so its grid pixel is
-    // made again from its source pixels. Changed grid pixels mark their cell.
+    // last picture, a few hundred; the rest of the screen is not read. A
+    // pixel now brighter than its grid pixel takes it, and one of the grid
+    // pixel's own colour changes nothing; any other (dimmer, as where a star
+    // left) may have been the brightest, so its grid pixel is made again
+    // from its source pixels. Changed grid pixels mark their cell.
     void refreshPlotted(const std::uint8_t* source) {
         const auto width = static_cast<std::size_t>(resampling.sourceWidth);
         const auto gridWidth = static_cast<std::size_t>(resampling.gridWidth);
@@ -516,28 +517,19 @@ struct PictureRenderer::Impl {
         // made: their sub-pixels, and the cells as made and as shown.
         const auto gridWidth = static_cast<std::size_t>(layout.gridWidth());
         const bool shown = screen.cells.size() == cells.size();
-        for (int row = 0; row < layout.rows; ++row) {
-            const int end = changed.last[static_cast<std::size_t>(row)];
-            const std::uint8_t* gridRow =
-                grid.data() + static_cast<std::size_t>(row) * layout.subHeight * gridWidth;
-            for (int column = changed.nextMarked(row, changed.first[static_cast<std::size_t>(row)]);
-                 column <= end; column = changed.nextMarked(row, column + 1)) {
-                const std::size_t at = static_cast<std::size_t>(row) * layout.columns + column;
-                __builtin_prefetch(cells.data() + at, 1);
-                if (shown) __builtin_prefetch(screen.cells.data() + at);
-                for (int y = 0; y < layout.subHeight; ++y) {
-                    __builtin_prefetch(gridRow + y * gridWidth + column * layout.subWidth);
-                }
-            }
-        }
-        for (int row = 0; row < layout.rows; ++row) {
-            const int end = changed.last[static_cast<std::size_t>(row)];
-            for (int column = changed.nextMarked(row, changed.first[static_cast<std::size_t>(row)]);
-                 column <= end; column = changed.nextMarked(row, column + 1)) {
-                cells[static_cast<std::size_t>(row) * layout.columns + column] =
-                    buildCell(grid, layout, palette, row, column);
-            }
-        }
+        changed.forEachMarked([&](int row, int column) {
+            const std::size_t at = static_cast<std::size_t>(row) * layout.columns + column;
+            __builtin_prefetch(cells.data() + at, 1);
+            if (shown) __builtin_prefetch(screen.cells.data() + at);
+            const std::uint8_t* top = grid.data() +
+                                      static_cast<std::size_t>(row) * layout.subHeight * gridWidth +
+                                      static_cast<std::size_t>(column) * layout.subWidth;
+            for (int y = 0; y < layout.subHeight; ++y) __builtin_prefetch(top + y * gridWidth);
+        });
+        changed.forEachMarked([&](int row, int column) {
+            cells[static_cast<std::size_t>(row) * layout.columns + column] =
+                buildCell(grid, layout, palette, row, column);
+        });
     }
 };
 
