@@ -34,6 +34,12 @@ start_xvfb() {
     done
     [[ -s $WORK/display ]] || { echo "Xvfb did not start: $(cat "$WORK/xvfb.log")"; exit 77; }
     export DISPLAY=":$(head -1 "$WORK/display")"
+    # Taking clients, which the display number alone does not promise.
+    for ((i = 0; i < 100; i++)); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return
+        sleep 0.1
+    done
+    fail "Xvfb on $DISPLAY takes no clients: $(tail -5 "$WORK/xvfb.log")"
 }
 
 # Starts a terminal emulator, given as its command line, and waits for its
@@ -42,18 +48,29 @@ start_terminal() {
     local class=$1
     shift
     cd "$WORK" || exit 1
-    "$@" >"$WORK/terminal.log" 2>&1 &
-    TERMINAL_PID=$!
-    local i
-    for ((i = 0; i < 600; i++)); do
-        WINDOW=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1)
+    # A terminal that ends before its window shows, as xterm once did here
+    # with "Can't open display" on a server that was up, is started again;
+    # the program has not run yet.
+    local attempt i
+    for ((attempt = 1; attempt <= 3; attempt++)); do
+        "$@" >"$WORK/terminal.log" 2>&1 &
+        TERMINAL_PID=$!
+        for ((i = 0; i < 600; i++)); do
+            WINDOW=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1)
+            [[ -n $WINDOW ]] && break
+            kill -0 "$TERMINAL_PID" 2>/dev/null || break
+            sleep 0.05
+        done
         [[ -n $WINDOW ]] && break
-        sleep 0.05
+        kill -0 "$TERMINAL_PID" 2>/dev/null && break  # running, no window: no retry
+        echo "attempt $attempt: $1 ended without a window: $(tail -2 "$WORK/terminal.log")"
+        sleep 0.5
     done
     if [[ -z $WINDOW ]]; then
-        local state="still running"
+        local state="still running" server="up"
         kill -0 "$TERMINAL_PID" 2>/dev/null || state="ended"
-        fail "no $class window ($1 $state): $(tail -5 "$WORK/terminal.log")"
+        kill -0 "$XVFB_PID" 2>/dev/null || server="gone: $(tail -3 "$WORK/xvfb.log")"
+        fail "no $class window ($1 $state, X server $server): $(tail -5 "$WORK/terminal.log")"
     fi
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
     # No window manager: the pointer gives the focus.
