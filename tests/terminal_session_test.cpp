@@ -178,6 +178,35 @@ TEST_F(TerminalSessionTest, KeysOneAPollInTheOrderTyped) {
     display_->finish(state, DisplayFinish{false, false});
 }
 
+// A terminal slower than the program: once a fence is out, the pictures
+// made before its answer are skipped, and the answer lets the next one go.
+TEST_F(TerminalSessionTest, NoPictureGoesWhileItsFenceIsUnanswered) {
+    display_->start(state, DisplayStart{true});
+    answer("\x1b[?62c");  // it answers, and has no pixels: cell pictures
+    switchMode(state, kMode13);
+    display_->modeChanged(state);
+    sent();
+    // Each picture lights one more star, in a cell of its own.
+    int frame = 0;
+    const auto showNext = [&] {
+        ++frame;
+        state.pixels[static_cast<std::size_t>(frame * 8 % 200) * 320 + frame * 40 % 320] = 15;
+        display_->present(state, 0);
+        return sent();
+    };
+    std::string out;
+    for (int i = 0; i < TerminalWriter::kCellPicturesAFence; ++i) out = showNext();
+    ASSERT_NE(out.find("\x1b[c"), std::string::npos) << "no fence after a run of pictures";
+    EXPECT_EQ(display_->picturesSkipped(), 0u);
+    EXPECT_EQ(showNext(), "") << "a picture went while the fence was unanswered";
+    EXPECT_EQ(display_->picturesSkipped(), 1u);
+    answer("\x1b[?62c");
+    EXPECT_FALSE(display_->takeKeystroke(0));  // the display reads the answer
+    EXPECT_NE(showNext(), "");
+    EXPECT_EQ(display_->picturesSkipped(), 1u);
+    display_->finish(state, DisplayFinish{true, false});
+}
+
 }  // namespace
 
 }  // namespace starfield

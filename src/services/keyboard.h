@@ -9,10 +9,12 @@
 namespace starfield {
 
 // The waiting key as a string: empty when none, one character, or code 0
-// and an extended code. Never waits for a key. With standard input
-// redirected each poll takes one byte, and its end ends the run. In a
-// screensaver's run every keystroke, even one that gives no key string,
-// comes back as Esc.
+// and an extended code. A poll that comes right after another, with nothing
+// done in between, waits up to one refresh for a key (a key that comes
+// meanwhile is taken at once), so that a program that only polls does not
+// spin; any other poll answers at once. With standard input redirected each
+// poll takes one byte, and its end ends the run. In a screensaver's run
+// every keystroke, even one that gives no key string, comes back as Esc.
 std::string pollKey();
 
 // One keystroke as the key string it gives (empty when it is consumed

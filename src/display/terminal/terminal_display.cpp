@@ -1,6 +1,5 @@
 #include "display/terminal/terminal_display.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -45,89 +44,18 @@ int lineSettingsFd(const TerminalFds& fds) { return fds.input >= 0 ? fds.input :
 TerminalDisplay::TerminalDisplay(TerminalFds fds, bool keysOnly) : fds_(fds), keysOnly_(keysOnly) {}
 
 TerminalDisplay::~TerminalDisplay() {
-    if (outputOwned_) close(outputFd_);
+    writer_.close();
     closeTerminal(fds_);
 }
 
-void TerminalDisplay::openOutput() {
-    outputFd_ = fds_.output;
-    if (fds_.output < 0) return;
-    // A description of our own, so that the shell's stays as it was.
-    const std::string path = "/proc/self/fd/" + std::to_string(fds_.output);
-    const int own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (own >= 0 && isatty(own) == 1) {
-        outputFd_ = own;
-        outputOwned_ = true;
-        return;
-    }
-    if (own >= 0) close(own);
-    const int flags = fcntl(fds_.output, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
-        fcntl(fds_.output, F_SETFL, flags | O_NONBLOCK) == 0) {
-        outputFlagsFound_ = flags;
-    }
-}
-
-void TerminalDisplay::send(std::string_view bytes) {
-    if (lostErrno_ != 0 || outputFd_ < 0) return;
-    queued_.append(bytes);
-    writeQueued();
-}
-
-void TerminalDisplay::writeQueued() {
-    while (queuedFrom_ < queued_.size() && lostErrno_ == 0) {
-        const ssize_t n =
-            write(outputFd_, queued_.data() + queuedFrom_, queued_.size() - queuedFrom_);
-        if (n > 0) {
-            queuedFrom_ += static_cast<std::size_t>(n);
-            bytesWritten_ += static_cast<std::uint64_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            outputBackedUp_ = true;
-            break;  // the rest when the terminal has room
-        } else {
-            lostErrno_ = n < 0 ? errno : EIO;
-        }
-    }
-    if (queuedFrom_ >= queued_.size() || lostErrno_ != 0) {
-        queued_.clear();
-        queuedFrom_ = 0;
-    }
-}
+void TerminalDisplay::send(std::string_view bytes) { writer_.send(bytes); }
 
 bool TerminalDisplay::outputReady() {
-    if (!queued_.empty()) return false;
-    if (!fencing_) return true;
-    const std::uint64_t answered = replies_.primaryAttributesCount - fencesBase_;
-    if (answered >= fencesSent_) return true;
-    if (monotonicNs() - fenceSentAtNs_ < kFenceLostNs) return false;
-    fencesBase_ -= fencesSent_ - answered;  // lost: counted as answered
-    return true;
+    return writer_.ready(replies_.primaryAttributesCount, monotonicNs());
 }
 
 void TerminalDisplay::sendPicture(std::string& bytes) {
-    if (bytes.empty()) return;
-    // Taken as it is when nothing waits before it, rather than copied.
-    if (queued_.empty()) {
-        queued_.swap(bytes);
-    } else {
-        queued_.append(bytes);
-    }
-    bytes.clear();
-    // Pixel pictures are large and slow to draw: each gets a fence. Cells
-    // get one every few pictures, and whenever the terminal did not take
-    // the last at once, which bounds what is in flight just the same while
-    // a fast terminal is read from less often.
-    const bool pixels = capabilities_.pixels != PixelProtocol::none;
-    const bool backedUp = std::exchange(outputBackedUp_, false);
-    if (fencing_ && (pixels || backedUp || ++picturesSinceFence_ >= kCellPicturesAFence)) {
-        queued_.append("\x1b[c");
-        ++fencesSent_;
-        fenceSentAtNs_ = monotonicNs();
-        picturesSinceFence_ = 0;
-    }
-    send({});
+    writer_.sendPicture(bytes, capabilities_.pixels != PixelProtocol::none, monotonicNs());
 }
 
 void TerminalDisplay::renderPicture(std::string& into) {
@@ -146,8 +74,8 @@ void TerminalDisplay::catchUp() {
 }
 
 void TerminalDisplay::drainOutput(std::int64_t deadlineNs) {
-    writeQueued();
-    while (!queued_.empty() && lostErrno_ == 0 && monotonicNs() < deadlineNs) {
+    writer_.writeQueued();
+    while (writer_.backlog() && monotonicNs() < deadlineNs) {
         if (waitForInput(deadlineNs)) readInput();
     }
 }
@@ -160,7 +88,7 @@ void TerminalDisplay::setLineSettings(int fd, const termios& settings) {
 void TerminalDisplay::publishRestore() {
     // Written without blocking there too: a terminal that does not read
     // cannot hold the way out.
-    EmergencyRestore restore = changes_.emergencyRestore(outputFd_);
+    EmergencyRestore restore = changes_.emergencyRestore(writer_.fd());
     if (!keysOnly_) {
         std::string first(kCancel);
         first += kResetColours;
@@ -173,7 +101,7 @@ void TerminalDisplay::start(const DisplayState& display, const DisplayStart&) {
     display_ = &display;
     environment_ = TerminalEnvironment::fromProcess();
     installSignalHandlers(true);
-    openOutput();
+    writer_.open(fds_.output);
     const int tty = lineSettingsFd(fds_);
     if (tty >= 0 && tcgetattr(tty, &found_) == 0) {
         // What was typed before the start (Return while the program was
@@ -209,7 +137,7 @@ void TerminalDisplay::updateCapabilities() {
 }
 
 void TerminalDisplay::readInput() {
-    if (fds_.input < 0 || lostErrno_ != 0) return;
+    if (fds_.input < 0 || writer_.lostErrno() != 0) return;
     char buffer[4096];
     // In raw mode a read returns at once, empty when nothing came, so it
     // needs no poll first; a hang-up shows in the waits' poll.
@@ -219,7 +147,7 @@ void TerminalDisplay::readInput() {
             pollfd in{fds_.input, POLLIN, 0};
             if (poll(&in, 1, 0) <= 0) break;
             if ((in.revents & POLLIN) == 0) {
-                if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
+                if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) writer_.lose(EIO);  // hung up
                 break;
             }
         }
@@ -232,14 +160,13 @@ void TerminalDisplay::readInput() {
             continue;
         }
         if ((n == 0 && raw) || (n < 0 && (errno == EINTR || errno == EAGAIN))) break;
-        lostErrno_ = EIO;  // hung up
+        writer_.lose(EIO);  // hung up
         break;
     }
     if (!answersComplete_ && replies_.primaryAttributesSeen) {
         answersComplete_ = true;
         // It answers: from now on pictures carry fences.
-        fencing_ = true;
-        fencesBase_ = replies_.primaryAttributesCount;
+        writer_.startFences(replies_.primaryAttributesCount);
         if (graphicsShown_) {
             // The answers came after the first picture: lay it out as they say.
             const TerminalCapabilities before = capabilities_;
@@ -275,10 +202,10 @@ std::optional<Keystroke> TerminalDisplay::nextKeystroke(std::int64_t nowNs) {
 }
 
 bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
-    const bool usable = lostErrno_ == 0;
+    const bool usable = writer_.lostErrno() == 0;
     pollfd fds[3] = {{signalWakeFd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
     if (usable && fds_.input >= 0) fds[1].fd = fds_.input;
-    if (usable && !queued_.empty()) fds[2].fd = outputFd_;
+    if (usable && writer_.backlog()) fds[2].fd = writer_.fd();
     timespec timeout{};
     timespec* limit = nullptr;
     if (deadlineNs >= 0) {
@@ -291,15 +218,16 @@ bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
     inputQuiet_ = fds[1].fd >= 0 && (ready == 0 || (ready > 0 && fds[1].revents == 0));
     if (ready <= 0) return false;
     if (fds[0].revents & POLLIN) drainSignalWake();
-    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) lostErrno_ = EIO;  // hung up
-    if (fds[2].revents & POLLOUT) writeQueued();
-    if (fds[2].revents & (POLLHUP | POLLERR)) lostErrno_ = EIO;
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) writer_.lose(EIO);  // hung up
+    if (fds[2].revents & POLLOUT) writer_.writeQueued();
+    if (fds[2].revents & (POLLHUP | POLLERR)) writer_.lose(EIO);
     return fds[1].fd >= 0 && fds[1].revents != 0;
 }
 
 void TerminalDisplay::waitForReplies(std::int64_t deadlineNs) {
     readInput();
-    while (!replies_.primaryAttributesSeen && lostErrno_ == 0 && monotonicNs() < deadlineNs) {
+    while (!replies_.primaryAttributesSeen && writer_.lostErrno() == 0 &&
+           monotonicNs() < deadlineNs) {
         waitForInput(deadlineNs);
         readInput();
     }
@@ -307,7 +235,7 @@ void TerminalDisplay::waitForReplies(std::int64_t deadlineNs) {
 
 void TerminalDisplay::serveSignals() {
     // A lost terminal ends the run as its hang-up would.
-    if (lostErrno_ != 0) reportEnding({lostErrno_ == EPIPE ? SIGPIPE : SIGHUP});
+    if (const int lost = writer_.lostErrno()) reportEnding({lost == EPIPE ? SIGPIPE : SIGHUP});
     const PendingSignals pending = takePendingSignals();
     if (pending.ending != 0 || endingSeen()) return;  // the run's end acts on it
     if (pending.suspend) {
@@ -488,7 +416,7 @@ void TerminalDisplay::finish(const DisplayState&, const DisplayFinish&) {
     // Bounded throughout: a terminal that stopped reading gets its restore
     // as far as it takes it within a second, and the run ends anyway.
     const std::int64_t startNs = monotonicNs();
-    if (graphicsShown_ && lostErrno_ == 0) {
+    if (graphicsShown_ && writer_.lostErrno() == 0) {
         // The run ended on a graphics screen: the start mode was set
         // again, which here only means the main screen comes back.
         out_.clear();
@@ -499,26 +427,22 @@ void TerminalDisplay::finish(const DisplayState&, const DisplayFinish&) {
     // for, so that none lands at the shell's prompt.
     const auto owed = [this] {
         if (queried_ && !answersComplete_) return true;
-        return fencing_ && replies_.primaryAttributesCount - fencesBase_ < fencesSent_;
+        return writer_.fenceOwed(replies_.primaryAttributesCount, monotonicNs());
     };
     const std::int64_t answersBy = startNs + kLastAnswersNs;
-    while (lostErrno_ == 0 && fds_.input >= 0 && owed() && monotonicNs() < answersBy) {
+    while (writer_.lostErrno() == 0 && fds_.input >= 0 && owed() && monotonicNs() < answersBy) {
         waitForInput(answersBy);
         readInput();
     }
     // Dropped while the terminal still does not echo, and again once the
     // restore has gone out.
-    if (fds_.input >= 0 && lostErrno_ == 0) tcflush(fds_.input, TCIFLUSH);
+    if (fds_.input >= 0 && writer_.lostErrno() == 0) tcflush(fds_.input, TCIFLUSH);
     changes_.undoAll(*this);
     drainOutput(startNs + kLastOutputNs);
-    if (fds_.input >= 0 && lostErrno_ == 0) tcflush(fds_.input, TCIFLUSH);
+    if (fds_.input >= 0 && writer_.lostErrno() == 0) tcflush(fds_.input, TCIFLUSH);
     publishEmergencyRestore({});  // nothing is left to restore
     removeSuspendAndResizeHandlers();
-    if (outputOwned_) close(outputFd_);
-    if (outputFlagsFound_ >= 0) fcntl(fds_.output, F_SETFL, outputFlagsFound_);
-    outputFd_ = -1;
-    outputOwned_ = false;
-    outputFlagsFound_ = -1;
+    writer_.close();
     closeTerminal(fds_);
 }
 

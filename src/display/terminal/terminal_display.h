@@ -13,6 +13,7 @@
 #include "display/terminal/terminal_changes.h"
 #include "display/terminal/terminal_choice.h"
 #include "display/terminal/terminal_probe.h"
+#include "display/terminal/terminal_writer.h"
 #include "host/display_backend.h"
 
 namespace starfield {
@@ -28,7 +29,9 @@ public:
     // first picture is laid out.
     static constexpr std::int64_t kReplyWaitNs = 20'000'000;
 
-    const char* name() const override { return keysOnly_ ? "none" : "terminal"; }
+    // The display that shows nothing and only reads a terminal's keys says
+    // so in its name.
+    const char* name() const override { return keysOnly_ ? "terminal keys" : "terminal"; }
     // Shown nowhere, the text of "none" still goes onto its (recorded)
     // screen when standard output is a terminal, as with every display.
     bool showsOnStandardOutput() const override { return keysOnly_ || fds_.outputIsStandardOutput; }
@@ -42,7 +45,7 @@ public:
     KeySource* keys() override { return fds_.input >= 0 ? this : nullptr; }
     void showReport(std::string_view text) override;
     void finish(const DisplayState& display, const DisplayFinish& how) override;
-    std::uint64_t bytesWritten() const override { return bytesWritten_; }
+    std::uint64_t bytesWritten() const override { return writer_.bytesWritten(); }
     std::uint64_t picturesSkipped() const override { return picturesSkipped_; }
 
     // At the end, answers the terminal still owes are waited for this long,
@@ -50,28 +53,21 @@ public:
     // counted from the start of the hand-back.
     static constexpr std::int64_t kLastAnswersNs = 500'000'000;
     static constexpr std::int64_t kLastOutputNs = 1'000'000'000;
-    // A picture's fence not answered in this long is taken as lost.
-    static constexpr std::int64_t kFenceLostNs = 2'000'000'000;
 
     std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override;
     void discardTypeAhead() override;
     void waitForKeystroke() override;
 
 private:
-    // Queues the bytes and writes what the terminal takes now, never
-    // waiting: the rest goes out as the terminal drains, from the waits.
+    // Hands the bytes to the writer, which never waits: what the terminal
+    // does not take now goes out from the waits, as it drains.
     void send(std::string_view bytes) override;
     void setLineSettings(int fd, const termios& settings) override;
 
-    // Writes what is queued as far as the terminal takes it now.
-    void writeQueued();
-    // True when nothing of the last picture is still on its way: all of it
-    // written and, where the terminal answers, its fence answered.
+    // True when the terminal can take a picture now (see TerminalWriter).
     bool outputReady();
-    // Queues a picture's bytes, then where due a fence (a primary
-    // attributes query, answered once the terminal has taken everything
-    // before it); no picture goes while a fence is unanswered.
-    void sendPicture(std::string& bytes);  // takes them, leaving `bytes` empty
+    // Hands a picture to the writer, leaving `bytes` empty.
+    void sendPicture(std::string& bytes);
     // Renders the current picture into `into` (empty when nothing changed).
     void renderPicture(std::string& into);
     // A picture was skipped and the terminal can take one now: show the
@@ -79,7 +75,6 @@ private:
     void catchUp();
     // Gives the queued output until the deadline to go out.
     void drainOutput(std::int64_t deadlineNs);
-    void openOutput();
 
     // Reads what the terminal sent, without waiting.
     void readInput();
@@ -105,29 +100,12 @@ private:
     bool keysOnly_;
     bool started_ = false;
     bool finished_ = false;
-    int lostErrno_ = 0;  // why writing to the terminal failed
-    std::uint64_t bytesWritten_ = 0;
     std::uint64_t picturesSkipped_ = 0;
-    // The terminal, written without blocking: a description of its own
-    // where one can be opened, else the given one made non-blocking.
-    int outputFd_ = -1;
-    bool outputOwned_ = false;
-    int outputFlagsFound_ = -1;  // to put back when the given one was changed
-    std::string queued_;         // written from queuedFrom_ on
-    std::size_t queuedFrom_ = 0;
-    // Fences: sent, and the answers that came (primary attributes counted
-    // from fencesBase_); a lost fence counts as answered.
-    bool fencing_ = false;
-    std::uint64_t fencesSent_ = 0;
-    std::uint64_t fencesBase_ = 0;
-    std::int64_t fenceSentAtNs_ = 0;
-    int picturesSinceFence_ = 0;
-    bool outputBackedUp_ = false;  // a write found the terminal full
+    TerminalWriter writer_;
     // The last wait watched the input and it had nothing: the next poll for
     // a key need not read it (once; a key that came since is seen at the
     // next wait, which returns for it at once).
     bool inputQuiet_ = false;
-    static constexpr int kCellPicturesAFence = 8;
     std::string prepared_;     // the picture due at the next present
     bool presentDue_ = false;  // prepare came, present has not yet
     bool stale_ = false;       // the terminal lacks the current picture
