@@ -1,7 +1,10 @@
-// The command line's screensaver options and the window a run is given.
+// The command line: every option in both of its forms, the refusals and
+// their length, --help, the screensaver options and the window a run is given.
 #include "app/options.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace starfield {
 namespace {
@@ -55,6 +58,116 @@ TEST(Options, ScreensaverOptions) {
                                                 {"--root", "--window-id=5"}}) {
         parsed(bad, error);
         EXPECT_FALSE(error.empty()) << bad[0];
+    }
+}
+
+// Every option, written --name=value and --name value, sets the same thing.
+TEST(Options, EachOptionInBothForms) {
+    const struct {
+        const char* name;
+        const char* value;  // null for a switch
+        bool (*set)(const Options&);
+    } cases[] = {
+        {"display", "terminal",
+         [](const Options& o) { return o.display == DisplayChoice::terminal && o.displayNamed; }},
+        {"clock", "01:02:03.04",
+         [](const Options& o) { return o.clockHundredths == ((1 * 60 + 2) * 60 + 3) * 100 + 4; }},
+        {"refresh", "35.5", [](const Options& o) { return o.refreshHz == 35.5; }},
+        {"unit-ms", "0", [](const Options& o) { return o.unitMs == 0.0; }},
+        {"frames", "out", [](const Options& o) { return o.framesDirectory == "out"; }},
+        // A value may begin with dashes when it is the next argument.
+        {"record", "--x.gif", [](const Options& o) { return o.gifPath == "--x.gif"; }},
+        {"window-id", "0x2a", [](const Options& o) { return o.window.id == 42u; }},
+        {"stats", nullptr, [](const Options& o) { return o.stats; }},
+        {"screensaver", nullptr, [](const Options& o) { return o.screensaver; }},
+        {"root", nullptr, [](const Options& o) { return o.window.root; }},
+        {"help", nullptr, [](const Options& o) { return o.help; }},
+        {"version", nullptr, [](const Options& o) { return o.version; }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.set(Options{})) << c.name << " is set without the option";
+        const std::string option = std::string("--") + c.name;
+        std::vector<std::vector<std::string>> forms = {{option}};
+        if (c.value) forms = {{option + "=" + c.value}, {option, c.value}};
+        for (const auto& form : forms) {
+            std::string error;
+            const Options o = parsed(form, error);
+            EXPECT_EQ(error, "") << option;
+            EXPECT_TRUE(c.set(o)) << form.back();
+            EXPECT_EQ(o.commandTail, "") << form.back();
+        }
+    }
+}
+
+TEST(Options, CommandTailAroundTheOptions) {
+    std::string error;
+    Options o = parsed({"-x", "--stats", "more", "--", "--help", "-"}, error);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(o.stats);
+    EXPECT_FALSE(o.help);
+    EXPECT_EQ(o.commandTail, "-x more --help -");
+}
+
+// The refusals, word for word; each fits beside "starfield: " in 80 columns,
+// a very long value cut to fit.
+TEST(Options, Refusals) {
+    const std::string longValue(200, 'v');
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+        bool unknownOption = false;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'", true},
+        {{"--bo\tgus=1"}, "unknown option '--bo\\tgus'", true},
+        {{"--" + longValue}, "unknown option '--" + std::string(34, 'v') + "...'", true},
+        {{"--stats=1"}, "option '--stats' takes no value"},
+        {{"--help="}, "option '--help' takes no value"},
+        {{"--display"}, "option '--display' needs a value"},
+        {{"--display=vga"}, "--display must be auto, terminal, window or none, not 'vga'"},
+        {{"--display", "\x1b[31mX\n"},
+         "--display must be auto, terminal, window or none, not '\\e[31mX\\n'"},
+        {{"--display=" + longValue},
+         "--display must be auto, terminal, window or none, not '" + std::string(10, 'v') + "...'"},
+        {{"--clock=24:00:00.00"},
+         "--clock must be HH:MM:SS.hh up to 23:59:59.99, not '24:00:00.00'"},
+        {{"--clock=12:00"}, "--clock must be HH:MM:SS.hh up to 23:59:59.99, not '12:00'"},
+        {{"--refresh=0"}, "--refresh must be from 1 to 1000 Hz, not '0'"},
+        {{"--refresh=1001"}, "--refresh must be from 1 to 1000 Hz, not '1001'"},
+        {{"--unit-ms=-1"}, "--unit-ms must be from 0 to 10000 ms, not '-1'"},
+        {{"--unit-ms", "nan"}, "--unit-ms must be from 0 to 10000 ms, not 'nan'"},
+        {{"--window-id=0"}, "--window-id must be a decimal or 0x hex window id, not '0'"},
+        {{"--frames="}, "--frames needs a directory"},
+        {{"--record="}, "--record needs a file name"},
+        {{"--root", "--window-id=5"}, "--window-id and --root name two windows: give one of them"},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommandLine p = parseCommandLine(c.arguments);
+        EXPECT_EQ(p.error, c.error) << c.arguments[0];
+        EXPECT_EQ(p.unknownOption, c.unknownOption) << c.arguments[0];
+        const std::size_t added = p.unknownOption ? kHelpHint.size() : 0;
+        EXPECT_LE(p.error.size() + added, kMessageColumns) << p.error;
+    }
+}
+
+// --help fits a 24-line, 80-column terminal: the usage line first, and each
+// option on a line of its own.
+TEST(Options, HelpFitsOneScreen) {
+    const std::string help = usageText();
+    std::istringstream lines(help);
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(lines, line);) shown.push_back(line);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), 24u);
+    EXPECT_EQ(shown[0].rfind("Usage: starfield ", 0), 0u) << shown[0];
+    for (const std::string& line : shown) EXPECT_LT(line.size(), 80u) << line;
+    for (const char* option :
+         {"-X ", "--display=WHERE ", "--clock=HH:MM:SS.hh ", "--refresh=HZ ", "--unit-ms=MS ",
+          "--frames=DIR ", "--record=FILE.gif ", "--stats ", "--screensaver ", "--window-id=ID ",
+          "--root ", "--help ", "--version ", "-- "}) {
+        int found = 0;
+        for (const std::string& line : shown)
+            found += line.rfind(std::string("  ") + option, 0) == 0;
+        EXPECT_EQ(found, 1) << option;
     }
 }
 

@@ -53,9 +53,8 @@ TEST(PageCommandLine, RefusesWhatMakesNoSenseInAPageAndBadValues) {
         {"--stats", "option '--stats' is not available in the page"},
         {"--help", "option '--help' is not available in the page"},
         {"colour=red", "unknown option '--colour'"},
-        {"clock=25:00:00.00",
-         "--clock must be HH:MM:SS.hh from 00:00:00.00 to 23:59:59.99, not '25:00:00.00'"},
-        {"refresh=0", "--refresh must be a rate from 1 to 1000 Hz, not '0'"},
+        {"clock=25:00:00.00", "--clock must be HH:MM:SS.hh up to 23:59:59.99, not '25:00:00.00'"},
+        {"refresh=0", "--refresh must be from 1 to 1000 Hz, not '0'"},
     };
     for (const auto& c : cases) EXPECT_EQ(parsePageCommandLine(c.query).error, c.error) << c.query;
 }

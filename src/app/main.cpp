@@ -62,10 +62,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedCommandLine parsed = parseCommandLine(arguments);
     auto refuse = [](const std::string& message) {
-        std::fprintf(stderr, "starfield: %s (see 'starfield --help')\n", message.c_str());
+        std::fprintf(stderr, "starfield: %s\n", message.c_str());
         return 2;
     };
-    if (!parsed.error.empty()) return refuse(parsed.error);
+    if (!parsed.error.empty()) {
+        return refuse(parsed.unknownOption ? parsed.error + std::string(kHelpHint) : parsed.error);
+    }
     const std::string windowError =
         settleGivenWindow(parsed.options, std::getenv("XSCREENSAVER_WINDOW"));
     const Options& options = parsed.options;

@@ -1,9 +1,11 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "host/printable.h"
 
@@ -38,6 +40,25 @@ std::optional<double> parseNumber(const std::string& text, double lowest, double
     return value;
 }
 
+// The message BEFORE'VALUE'AFTER, the value shown escaped and cut so that
+// the message, with `reserved` columns left for what the caller adds at its
+// end, fits beside the program's name in 80 columns. A value is never cut
+// below kLeastQuotedColumns, since a message that names nothing helps no one.
+std::string quotedMessage(std::string_view before, std::string_view value,
+                          std::string_view after = {}, std::size_t reserved = 0) {
+    constexpr std::size_t kLeastQuotedColumns = 12;
+    const std::size_t others = before.size() + after.size() + 2 + reserved;
+    const std::size_t room = others + kLeastQuotedColumns < kMessageColumns
+                                 ? kMessageColumns - others
+                                 : kLeastQuotedColumns;
+    std::string message(before);
+    message += '\'';
+    message += printable(value, room);
+    message += '\'';
+    message += after;
+    return message;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> parseClock(const std::string& text) {
@@ -69,8 +90,8 @@ std::string settleGivenWindow(Options& o, const char* xscreensaverWindow) {
     if (o.window.id == 0 && xscreensaverWindow && *xscreensaverWindow && windowDisplay) {
         const auto id = parseWindowId(xscreensaverWindow);
         if (!id) {
-            return "XSCREENSAVER_WINDOW must be a window id, decimal or 0x hex, not '" +
-                   printable(xscreensaverWindow) + "'";
+            return quotedMessage("XSCREENSAVER_WINDOW must be a window id, not ",
+                                 xscreensaverWindow);
         }
         // The screensaver's window stands in for the root window it was asked to draw on.
         o.window = GivenWindow{*id, false};
@@ -87,6 +108,106 @@ std::string settleGivenWindow(Options& o, const char* xscreensaverWindow) {
     o.screensaver = true;
     return {};
 }
+
+namespace {
+
+// How an option's value goes into the options: empty when it is taken, else
+// the message that refuses it. A switch's row gets an empty value.
+using ApplyOption = std::string (*)(Options&, const std::string& value);
+
+struct OptionRow {
+    std::string_view name;       // without the leading "--"
+    std::string_view valueName;  // as --help shows the value; empty for a switch
+    std::string_view help;       // the option's line in --help
+    ApplyOption apply;
+};
+
+// The program's long options, in the order --help lists them.
+constexpr OptionRow kOptionRows[] = {
+    {"display", "WHERE", "auto (default), terminal, window or none (show nothing)",
+     [](Options& o, const std::string& v) {
+         const auto choice = parseDisplayChoice(v);
+         if (!choice)
+             return quotedMessage("--display must be auto, terminal, window or none, not ", v);
+         o.display = *choice;
+         o.displayNamed = true;
+         return std::string();
+     }},
+    {"clock", "HH:MM:SS.hh", "a fixed time of day, so that a run repeats exactly",
+     [](Options& o, const std::string& v) {
+         o.clockHundredths = parseClock(v);
+         if (!o.clockHundredths)
+             return quotedMessage("--clock must be HH:MM:SS.hh up to 23:59:59.99, not ", v);
+         return std::string();
+     }},
+    {"refresh", "HZ", "the display's refresh rate, 1 to 1000 (default 70)",
+     [](Options& o, const std::string& v) {
+         const auto hz = parseNumber(v, 1, 1000);
+         if (!hz) return quotedMessage("--refresh must be from 1 to 1000 Hz, not ", v);
+         o.refreshHz = *hz;
+         return std::string();
+     }},
+    {"unit-ms", "MS", "one delay unit, 0 to 10000 ms (default one refresh)",
+     [](Options& o, const std::string& v) {
+         o.unitMs = parseNumber(v, 0, 10000);
+         if (!o.unitMs) return quotedMessage("--unit-ms must be from 0 to 10000 ms, not ", v);
+         return std::string();
+     }},
+    {"frames", "DIR", "write every picture shown as DIR/000001.png, ...",
+     [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("--frames needs a directory");
+         o.framesDirectory = v;
+         return std::string();
+     }},
+    {"record", "FILE.gif", "write the pictures shown as a looping animated GIF",
+     [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("--record needs a file name");
+         o.gifPath = v;
+         return std::string();
+     }},
+    {"stats", "", "print pacing and resource figures on stderr at the end",
+     [](Options& o, const std::string&) {
+         o.stats = true;
+         return std::string();
+     }},
+    {"screensaver", "", "no title, and any key (in a window the mouse too) ends",
+     [](Options& o, const std::string&) {
+         o.screensaver = true;
+         return std::string();
+     }},
+    {"window-id", "ID", "draw in X window ID, decimal or 0x hex (a screensaver)",
+     [](Options& o, const std::string& v) {
+         const auto id = parseWindowId(v);
+         if (!id)
+             return quotedMessage("--window-id must be a decimal or 0x hex window id, not ", v);
+         o.window.id = *id;
+         return std::string();
+     }},
+    {"root", "", "draw in the root window, as a screensaver",
+     [](Options& o, const std::string&) {
+         o.window.root = true;
+         return std::string();
+     }},
+    {"help", "", "show this help and exit",
+     [](Options& o, const std::string&) {
+         o.help = true;
+         return std::string();
+     }},
+    {"version", "", "show the version and exit",
+     [](Options& o, const std::string&) {
+         o.version = true;
+         return std::string();
+     }},
+};
+
+const OptionRow* findOption(std::string_view name) {
+    for (const OptionRow& row : kOptionRows) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
@@ -110,68 +231,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         const std::size_t equals = arg.find('=');
         const std::string name =
             arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const OptionRow* row = findOption(name);
+        if (!row) {
+            parsed.unknownOption = true;
+            return fail(quotedMessage("unknown option ", "--" + name, {}, kHelpHint.size()));
+        }
         std::optional<std::string> value;
         if (equals != std::string::npos) value = arg.substr(equals + 1);
-        const bool takesValue = name == "display" || name == "clock" || name == "refresh" ||
-                                name == "unit-ms" || name == "frames" || name == "record" ||
-                                name == "window-id";
-        const bool isFlag = name == "help" || name == "version" || name == "stats" ||
-                            name == "screensaver" || name == "root";
-        if (!takesValue && !isFlag) return fail("unknown option '--" + printable(name) + "'");
-        if (isFlag) {
-            if (value) return fail("option '--" + printable(name) + "' takes no value");
-            if (name == "help") o.help = true;
-            if (name == "version") o.version = true;
-            if (name == "stats") o.stats = true;
-            if (name == "screensaver") o.screensaver = true;
-            if (name == "root") o.window.root = true;
-            continue;
+        if (row->valueName.empty() && value) {
+            return fail(quotedMessage("option ", "--" + name, " takes no value"));
         }
-        if (!value) {
+        if (!row->valueName.empty() && !value) {
             if (i + 1 >= arguments.size())
-                return fail("option '--" + printable(name) + "' needs a value");
+                return fail(quotedMessage("option ", "--" + name, " needs a value"));
             value = arguments[++i];
         }
-        const std::string& v = *value;
-        if (name == "display") {
-            const auto choice = parseDisplayChoice(v);
-            if (!choice) {
-                return fail("--display must be auto, terminal, window or none, not '" +
-                            printable(v) + "'");
-            }
-            o.display = *choice;
-            o.displayNamed = true;
-        } else if (name == "window-id") {
-            const auto id = parseWindowId(v);
-            if (!id)
-                return fail("--window-id must be a window id, decimal or 0x hex, not '" +
-                            printable(v) + "'");
-            o.window.id = *id;
-        } else if (name == "clock") {
-            o.clockHundredths = parseClock(v);
-            if (!o.clockHundredths) {
-                return fail("--clock must be HH:MM:SS.hh from 00:00:00.00 to 23:59:59.99, not '" +
-                            printable(v) + "'");
-            }
-        } else if (name == "refresh") {
-            const auto hz = parseNumber(v, 1, 1000);
-            if (!hz)
-                return fail("--refresh must be a rate from 1 to 1000 Hz, not '" + printable(v) +
-                            "'");
-            o.refreshHz = *hz;
-        } else if (name == "unit-ms") {
-            o.unitMs = parseNumber(v, 0, 10000);
-            if (!o.unitMs) {
-                return fail("--unit-ms must be a time from 0 to 10000 ms, not '" + printable(v) +
-                            "'");
-            }
-        } else if (name == "frames") {
-            if (v.empty()) return fail("--frames needs a directory");
-            o.framesDirectory = v;
-        } else if (name == "record") {
-            if (v.empty()) return fail("--record needs a file name");
-            o.gifPath = v;
-        }
+        std::string refused = row->apply(o, value.value_or(std::string()));
+        if (!refused.empty()) return fail(std::move(refused));
     }
     if (o.window.id != 0 && o.window.root) {
         return fail("--window-id and --root name two windows: give one of them");
@@ -185,37 +261,46 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string versionText() { return "starfield " STARFIELD_VERSION "\n"; }
 
+namespace {
+
+// An option as --help names it: --name, or --name=VALUE.
+std::string optionAsShown(const OptionRow& row) {
+    std::string shown = "--";
+    shown += row.name;
+    if (!row.valueName.empty()) {
+        shown += '=';
+        shown += row.valueName;
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string usageText() {
-    return "Usage: starfield [OPTION]... [-X]\n"
-           "A three-layer parallax star field on a 320 x 200, 256-colour screen.\n"
-           "\n"
-           "  -X                  skip the title screen (any case, leading blanks allowed)\n"
-           "  --display=WHERE     auto (default: the terminal if there is one, else none),\n"
-           "                      terminal, window, or none (show nothing)\n"
-           "  --clock=HH:MM:SS.hh the time of day the program sees, fixed, so that a run\n"
-           "                      can be repeated exactly (it seeds the star placement)\n"
-           "  --refresh=HZ        the display's refresh rate (default 70)\n"
-           "  --unit-ms=MS        length of one delay unit (default one refresh period)\n"
-           "  --frames=DIR        write every picture shown as DIR/000001.png, ...\n"
-           "  --record=FILE.gif   write the pictures shown as a looping animated GIF\n"
-           "  --stats             print pacing and resource figures on stderr at the end\n"
-           "  --screensaver       no title screen, and any key (in the window also a\n"
-           "                      deliberate mouse movement or a click) ends the run\n"
-           "  --window-id=ID      draw in the X window ID (decimal or 0x hex), as a\n"
-           "                      screensaver; XSCREENSAVER_WINDOW gives it too\n"
-           "  --root              draw in the root window (XSCREENSAVER_WINDOW if set),\n"
-           "                      as a screensaver\n"
-           "  --help              show this help and exit\n"
-           "  --version           show the version and exit\n"
-           "  --                  end of options: the rest is the command tail\n"
-           "\n"
-           "Keys: on the title screen any key goes on and 'n' or 'N' leaves.\n"
-           "In the star field '[' is faster, ']' slower (settings 0 to 10, starting at 0),\n"
-           "'s' shows the setting for 50 frames, and Esc ends it with the closing fall.\n"
-           "\n"
-           "With standard input redirected, each byte of it is one key press, and its\n"
-           "end ends the program. The exit status is 0; 1 when output was lost (a\n"
-           "recording stopped, or standard output was full); 2 for a bad command line.\n";
+    std::size_t width = 2;  // the longest option as shown, "--" at least
+    for (const OptionRow& row : kOptionRows) width = std::max(width, optionAsShown(row).size());
+    auto line = [width](std::string_view option, std::string_view help) {
+        std::string text = "  ";
+        text += option;
+        text.append(width + 2 - option.size(), ' ');
+        text += help;
+        text += '\n';
+        return text;
+    };
+    std::string text =
+        "Usage: starfield [OPTION]... [-X]\n"
+        "A three-layer parallax star field on a 320 x 200, 256-colour screen.\n"
+        "\n";
+    text += line("-X", "skip the title screen (any case, after blanks too)");
+    for (const OptionRow& row : kOptionRows) text += line(optionAsShown(row), row.help);
+    text += line("--", "end of options: the rest is the command tail");
+    text +=
+        "\n"
+        "Keys: any key leaves the title, 'n' or 'N' quits; then '[' is faster, ']'\n"
+        "slower, 's' shows the speed, Esc ends. Redirected input: each byte a key.\n"
+        "Exit status: 0; 1 output lost; 2 cannot start; 128+N ended by signal N.\n"
+        "The manual page starfield(6) has the details.\n";
+    return text;
 }
 
 }  // namespace starfield

@@ -1,9 +1,11 @@
 #pragma once
 // The command line: the program's own long options are taken out; the rest,
 // joined by single blanks, is the command tail.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display_choice.h"
@@ -29,7 +31,16 @@ struct Options {
 struct ParsedCommandLine {
     Options options;
     std::string error;  // empty when the command line is good
+    // The error names an option the program does not have, so the message
+    // points the user to --help.
+    bool unknownOption = false;
 };
+
+// The columns a message may take after "starfield: " in an 80-column terminal.
+constexpr std::size_t kMessageColumns = 80 - 11;
+
+// What the program adds after a message about an unknown option.
+constexpr std::string_view kHelpHint = " (see --help)";
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 

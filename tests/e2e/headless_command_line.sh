@@ -66,6 +66,15 @@ for bad in --bogus --display=vga --display --clock=24:00:00.00 --clock=12:00 \
   [[ $(wc -l <"$dir/bad.err") == 1 ]] || fail "$bad: not one line on stderr: $(cat "$dir/bad.err")"
   grep -q '^starfield: ' "$dir/bad.err" || fail "$bad: message does not name the program"
   LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$dir/bad.err") && fail "$bad: control characters in: $(od -c "$dir/bad.err" | head -2)"
+  # A message fits in 80 columns, unless it quotes one of this test's long paths.
+  [[ $bad == *"$dir"* ]] || (($(wc -L <"$dir/bad.err") <= 80)) || fail "$bad: wider than 80 columns: $(cat "$dir/bad.err")"
+done
+# C1 controls (which an 8-bit terminal obeys as ESC sequences) are escaped
+# too, lone or as UTF-8, whatever the locale.
+for locale in C C.UTF-8; do
+  LC_ALL=$locale run c1 2 '' $'--x\x9b1;31m\xc2\x9d2;t\x07'
+  od -An -tx1 "$dir/c1.err" | grep -qE ' [89][0-9a-f]' && fail "$locale: C1 bytes in: $(od -c "$dir/c1.err" | head -3)"
+  grep -qF "'--x\x9B1;31m\xC2\x9D2;t\x07'" "$dir/c1.err" || fail "$locale: C1 bytes not shown escaped: $(cat "$dir/c1.err")"
 done
 run escaped 2 '' $'--display=\e[31mX\n'
 grep -qF "not '\\e[31mX\\n'" "$dir/escaped.err" || fail "value not shown escaped: $(cat "$dir/escaped.err")"
@@ -90,6 +99,10 @@ done
 
 run help 0 '' --help
 grep -q -- '--display' "$dir/help.out" || fail "--help does not list --display"
+# The usage line stays on view in a 24-line, 80-column terminal.
+(($(wc -l <"$dir/help.out") <= 24)) || fail "--help is $(wc -l <"$dir/help.out") lines"
+(($(wc -L <"$dir/help.out") < 80)) || fail "--help is wider than 79 columns"
+[[ $(head -n 1 "$dir/help.out") == "Usage: starfield "* ]] || fail "--help does not begin with the usage line"
 run version 0 '' --version
 grep -Eq '^starfield [0-9]+\.[0-9]+\.[0-9]+$' "$dir/version.out" || fail "--version: $(cat "$dir/version.out")"
 
