@@ -1,5 +1,7 @@
 #include "host/run_stats.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -39,8 +41,42 @@ void RunStats::noteShown(std::int64_t showAtNs, std::int64_t shownNs, std::int64
     lastShownNs = shownNs;
 }
 
+long peakResidentKiB(std::string_view processStatus) {
+    constexpr std::string_view kPeakLine = "VmHWM:";
+    while (!processStatus.empty()) {
+        const std::size_t end = processStatus.find('\n');
+        const std::string_view line = processStatus.substr(0, end);
+        if (line.substr(0, kPeakLine.size()) == kPeakLine) {
+            const std::string figure(line.substr(kPeakLine.size()));
+            long kib = 0;
+            return std::sscanf(figure.c_str(), " %ld", &kib) == 1 ? kib : 0;
+        }
+        if (end == std::string_view::npos) break;
+        processStatus.remove_prefix(end + 1);
+    }
+    return 0;
+}
+
+ProcessUse processUse() {
+    ProcessUse use;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        use.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        std::string text;
+        char chunk[1024];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, status)) > 0) text.append(chunk, n);
+        std::fclose(status);
+        use.peakKiB = peakResidentKiB(text);
+    }
+    return use;
+}
+
 std::string formatRunStats(const RunStats& s, std::int64_t nominalPeriodNs,
-                           std::uint64_t bytesWritten, double cpuSeconds, long peakKiB) {
+                           std::uint64_t bytesWritten, const ProcessUse& use) {
     char line[768];
     std::snprintf(line, sizeof line,
                   "starfield: %llu pictures held; refresh period %.3f ms mean, %.2f ms 99th "
@@ -52,7 +88,7 @@ std::string formatRunStats(const RunStats& s, std::int64_t nominalPeriodNs,
                   s.period.percentileMs(0.99), static_cast<double>(nominalPeriodNs) / 1e6,
                   static_cast<unsigned long long>(s.picturesLate), s.lateness.meanMs(),
                   s.lateness.percentileMs(0.99), static_cast<unsigned long long>(s.picturesSkipped),
-                  static_cast<unsigned long long>(bytesWritten), cpuSeconds, peakKiB);
+                  static_cast<unsigned long long>(bytesWritten), use.cpuSeconds, use.peakKiB);
     return line;
 }
 

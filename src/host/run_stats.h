@@ -2,6 +2,7 @@
 // What a run measures of its own pace, for --stats.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace starfield {
@@ -34,8 +35,23 @@ struct RunStats {
     void noteShown(std::int64_t showAtNs, std::int64_t shownNs, std::int64_t periodNs);
 };
 
+// What the process has used of the machine.
+struct ProcessUse {
+    double cpuSeconds = 0;  // user and system time
+    long peakKiB = 0;       // peak resident memory
+};
+
+// This process's use so far. The peak memory is the kernel's figure of this
+// program (getrusage's would keep the peak of the process before it started
+// this program).
+ProcessUse processUse();
+
+// The peak resident memory that the text of /proc/self/status gives (its
+// VmHWM line), 0 when it gives none.
+long peakResidentKiB(std::string_view processStatus);
+
 // The one line --stats prints.
 std::string formatRunStats(const RunStats& stats, std::int64_t nominalPeriodNs,
-                           std::uint64_t bytesWritten, double cpuSeconds, long peakKiB);
+                           std::uint64_t bytesWritten, const ProcessUse& use);
 
 }  // namespace starfield

@@ -1,6 +1,5 @@
 #include "services/run_end.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -33,28 +32,9 @@ std::string hex4(std::uint32_t value) {
     return text;
 }
 
-// The peak resident memory of this program. (getrusage's figure would do,
-// but it keeps the peak of the process before it started this program.)
-long peakResidentKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
-    }
-    std::fclose(status);
-    return kib;
-}
-
 void printStats(const Console& c) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     const std::uint64_t bytes = c.backend ? c.backend->bytesWritten() : 0;
-    std::fputs(formatRunStats(c.stats, c.clock.periodNs, bytes, cpu, peakResidentKiB()).c_str(),
-               stderr);
+    std::fputs(formatRunStats(c.stats, c.clock.periodNs, bytes, processUse()).c_str(), stderr);
 }
 
 // Everything endProgram does but leaving the process.
