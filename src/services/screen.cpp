@@ -24,6 +24,83 @@ void writeOnScreen(std::string_view text, bool lineEnd) {
     }
 }
 
+// The picture held for the refresh at showAtNs waits for it. In real
+// time the display makes the picture first, and the wait ends early by
+// what putting a picture on view has lately taken, so that it is on view
+// at the refresh rather than after it. The first picture does not wait.
+void waitForRefresh(Console& c, std::int64_t showAtNs, bool first) {
+    DisplayClock& clock = c.clock;
+    if (!clock.realTime) {
+        clock.virtualNs = showAtNs;
+        return;
+    }
+    c.backend->prepare(c.display, showAtNs);
+    serveRunEnding();
+    const std::int64_t lead = std::min(clock.presentCostNs, kMaxPresentLeadNs);
+    if (!first) c.backend->waitUntil(clock.originNs + showAtNs - lead);
+    serveRunEnding();
+}
+
+// The cost is learnt slowly, so that one slow present moves the next wait little.
+void learnPresentCost(DisplayClock& clock, std::int64_t costNs) {
+    clock.presentCostNs += (costNs - clock.presentCostNs) / 8;
+}
+
+struct PresentedPicture {
+    // The display could not take it in time; a later one brings it up to date.
+    bool skipped = false;
+    std::int64_t shownNs = 0;  // monotonic, when on view (real time only)
+};
+
+PresentedPicture presentPicture(Console& c, std::int64_t showAtNs) {
+    const bool realTime = c.clock.realTime;
+    const std::uint64_t skippedBefore = c.backend->picturesSkipped();
+    const std::int64_t startNs = realTime ? monotonicNs() : 0;
+    c.backend->present(c.display, showAtNs);
+    serveRunEnding();
+    PresentedPicture presented;
+    presented.skipped = c.backend->picturesSkipped() != skippedBefore;
+    if (realTime && !presented.skipped) {
+        presented.shownNs = monotonicNs();
+        learnPresentCost(c.clock, presented.shownNs - startNs);
+    }
+    return presented;
+}
+
+// What --stats tells of the picture: held, skipped, or shown and how late.
+// A skipped picture is not counted in the lateness; in virtual time every
+// picture is on view exactly at its refresh.
+void countPicture(RunStats& stats, const DisplayClock& clock, std::int64_t showAtNs,
+                  const PresentedPicture& presented) {
+    ++stats.picturesHeld;
+    if (presented.skipped) {
+        ++stats.picturesSkipped;
+    } else if (clock.realTime) {
+        const std::int64_t late = presented.shownNs - clock.originNs - showAtNs;
+        stats.lateness.add(late);
+        if (late > 1'000'000) ++stats.picturesLate;
+        stats.noteShown(showAtNs, presented.shownNs, clock.periodNs);
+    } else {
+        stats.noteShown(showAtNs, showAtNs, clock.periodNs);
+    }
+}
+
+// The recorders take the star field's pictures only, not the text screens.
+void feedRecorders(Console& c, std::int64_t showAtNs) {
+    if (c.display.mode != &kMode13) return;
+    for (auto& sink : c.sinks) sink->picture(c.display, showAtNs);
+}
+
+void keepOnView(Console& c, std::int64_t untilNs) {
+    DisplayClock& clock = c.clock;
+    if (!clock.realTime) {
+        clock.virtualNs = untilNs;
+        return;
+    }
+    c.backend->waitUntil(clock.originNs + untilNs);
+    serveRunEnding();
+}
+
 }  // namespace
 
 void setScreenMode(std::int16_t mode, Where where) {
@@ -70,51 +147,17 @@ void holdPicture(std::int16_t units) {
     Console& c = console();
     noteActivity();
     serveRunEnding();
-    DisplayClock& clock = c.clock;
-    const std::int64_t keep = std::max<std::int16_t>(units, 0) * clock.unitNs;
+    const std::int64_t keep = std::max<std::int16_t>(units, 0) * c.clock.unitNs;
     const std::int64_t showAt = nextRefreshNs();
     // The run's first picture is shown as soon as it is made, and kept as
     // if shown at its refresh.
     const bool first = !c.pictureShown && c.display.mode->graphics;
     if (c.display.mode->graphics) c.pictureShown = true;
-    if (clock.realTime) {
-        // The picture is made before its refresh and only shown at it.
-        c.backend->prepare(c.display, showAt);
-        serveRunEnding();
-        const std::int64_t lead = std::min(clock.presentCostNs, kMaxPresentLeadNs);
-        if (!first) c.backend->waitUntil(clock.originNs + showAt - lead);
-        serveRunEnding();
-    } else {
-        clock.virtualNs = showAt;
-    }
-    const std::uint64_t skippedBefore = c.backend->picturesSkipped();
-    const std::int64_t presentedNs = clock.realTime ? monotonicNs() : 0;
-    c.backend->present(c.display, showAt);
-    serveRunEnding();
-    ++c.stats.picturesHeld;
-    const bool skipped = c.backend->picturesSkipped() != skippedBefore;
-    if (skipped) {
-        ++c.stats.picturesSkipped;
-    } else if (clock.realTime) {
-        const std::int64_t shown = monotonicNs();
-        // Learnt slowly, so that one slow present moves the next wait little.
-        clock.presentCostNs += (shown - presentedNs - clock.presentCostNs) / 8;
-        const std::int64_t late = shown - clock.originNs - showAt;
-        c.stats.lateness.add(late);
-        if (late > 1'000'000) ++c.stats.picturesLate;
-        c.stats.noteShown(showAt, shown, clock.periodNs);
-    } else {
-        c.stats.noteShown(showAt, showAt, clock.periodNs);
-    }
-    if (c.display.mode == &kMode13) {
-        for (auto& sink : c.sinks) sink->picture(c.display, showAt);
-    }
-    if (clock.realTime) {
-        c.backend->waitUntil(clock.originNs + showAt + keep);
-        serveRunEnding();
-    } else {
-        clock.virtualNs = showAt + keep;
-    }
+    waitForRefresh(c, showAt, first);
+    const PresentedPicture presented = presentPicture(c, showAt);
+    countPicture(c.stats, c.clock, showAt, presented);
+    feedRecorders(c, showAt);
+    keepOnView(c, showAt + keep);
 }
 
 }  // namespace starfield
