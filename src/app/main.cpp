@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "display/open_display.h"
 #include "host/console.h"
+#include "host/signals.h"
 #include "program/program.h"
 #include "record/recorders.h"
 #include "services/run_end.h"
@@ -74,6 +75,13 @@ int main(int argc, char** argv) {
     if (options.help) return printText(usageText());
     if (options.version) return printText(versionText());
     if (!windowError.empty()) return refuse(windowError);
+    // Every display ends on a signal through the one way out, so that the
+    // recorders finish and the screen is handed back. The handlers come
+    // before anything is made, so that a signal during the start leaves
+    // nothing behind either, and a run that cannot have them does not start.
+    if (!installSignalHandlers()) {
+        return refuse(std::string("cannot handle signals: ") + std::strerror(errno));
+    }
     ConsoleSetup setup;
     const std::string recordingError =
         openRecorders({options.framesDirectory, options.gifPath}, setup.sinks);

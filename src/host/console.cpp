@@ -60,9 +60,6 @@ void startConsole(ConsoleSetup setup) {
     c.clock.periodNs = std::llround(1e9 / setup.refreshHz);
     c.clock.unitNs = setup.unitMs ? std::llround(*setup.unitMs * 1e6) : c.clock.periodNs;
     c.clock.originNs = monotonicNs();
-    // Every display ends on a signal through the one way out, so that the
-    // recorders finish and the screen is handed back.
-    installSignalHandlers(false);
     takeOverScreen(c.display, c.backend->startScreen());
     // The run changes pixels only through the adapter's rules, which list them.
     c.display.pixelLog.complete = true;

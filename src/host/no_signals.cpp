@@ -4,7 +4,8 @@
 
 namespace starfield {
 
-bool installSignalHandlers(bool) { return true; }
+bool installSignalHandlers() { return true; }
+void installSuspendAndResizeHandlers() {}
 void removeSuspendAndResizeHandlers() {}
 int pendingEndingSignal() { return 0; }
 int signalWakeFd() { return -1; }

@@ -139,22 +139,23 @@ void forEachEndingSignal(Visit visit) {
 
 }  // namespace
 
-bool installSignalHandlers(bool suspendAndResize) {
-    if (!installed) {
-        if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-        forEachEndingSignal(handle);
-        stack_t alternate{};
-        alternate.ss_sp = crashStack;
-        alternate.ss_size = sizeof crashStack;
-        const bool haveStack = sigaltstack(&alternate, nullptr) == 0;
-        for (int s : kCrashSignals) handleCrash(s, haveStack ? SA_ONSTACK : 0);
-        installed = true;
-    }
-    if (suspendAndResize && !othersInstalled) {
-        for (int s : kOtherSignals) handle(s);
-        othersInstalled = true;
-    }
+bool installSignalHandlers() {
+    if (installed) return true;
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    forEachEndingSignal(handle);
+    stack_t alternate{};
+    alternate.ss_sp = crashStack;
+    alternate.ss_size = sizeof crashStack;
+    const bool haveStack = sigaltstack(&alternate, nullptr) == 0;
+    for (int s : kCrashSignals) handleCrash(s, haveStack ? SA_ONSTACK : 0);
+    installed = true;
     return true;
+}
+
+void installSuspendAndResizeHandlers() {
+    if (othersInstalled) return;
+    for (int s : kOtherSignals) handle(s);
+    othersInstalled = true;
 }
 
 void removeSuspendAndResizeHandlers() {

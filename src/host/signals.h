@@ -30,9 +30,13 @@ struct PendingSignals {
 
 // Installs the handlers of the ending signals (every signal whose default
 // action ends the process; every display has them) and of the crash
-// signals, and with suspendAndResize those of SIGTSTP, SIGCONT and SIGWINCH
-// too (a display that acts on them). Returns false when the wake-up pipe cannot be made.
-bool installSignalHandlers(bool suspendAndResize);
+// signals, once for the run. Returns false, with errno set, when the
+// wake-up pipe cannot be made (no free descriptor): the run cannot then be
+// set up, since a signal would end it with the terminal left as it was.
+bool installSignalHandlers();
+// Installs the handlers of SIGTSTP, SIGCONT and SIGWINCH too, for a display
+// that acts on them. Their wake-ups need installSignalHandlers first.
+void installSuspendAndResizeHandlers();
 // Gives SIGTSTP, SIGCONT and SIGWINCH back their default actions, once the
 // display that acted on them has handed the terminal back. The ending
 // signals stay with the run until it has ended.

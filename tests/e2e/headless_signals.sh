@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A headless recording ended by a signal is still complete, and the signal
-# is raised again so that the parent sees it.
+# is raised again so that the parent sees it; a run that cannot handle
+# signals does not start.
 set -u
 bin=$1
 dir=$(mktemp -d)
@@ -34,6 +35,17 @@ for signal in TERM INT HUP; do
   [[ -s $dir/err ]] && fail "$signal: wrote to stderr: $(cat "$dir/err")"
   [[ -n $(find "$dir" -name '.run.gif.*') ]] && fail "$signal: the temporary file was left"
 done
+
+# A run that cannot have its signal handlers (no descriptor is free for
+# their wake-up pipe) says so and does not start: nothing is made.
+rm -f "$dir"/*.gif "$dir"/.*.gif.*
+bash -c 'ulimit -n 4; exec "$@"' - "$bin" --display=none -X --record="$dir/none.gif" \
+  </dev/null >"$dir/out" 2>"$dir/err"
+status=$?
+[[ $status == 2 ]] || fail "no free descriptor: exit status $status, not 2 ($(cat "$dir/err"))"
+grep -qx 'starfield: cannot handle signals: Too many open files' "$dir/err" ||
+  fail "no free descriptor: $(cat "$dir/err")"
+[[ -n $(find "$dir" -name '*.gif*') ]] && fail "no free descriptor: a recording file was made"
 
 ((failures)) && { echo "$failures failure(s)"; exit 1; }
 echo "signals end headless recordings cleanly"

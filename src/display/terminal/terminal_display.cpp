@@ -100,7 +100,7 @@ void TerminalDisplay::publishRestore() {
 void TerminalDisplay::start(const DisplayState& display, const DisplayStart&) {
     display_ = &display;
     environment_ = TerminalEnvironment::fromProcess();
-    installSignalHandlers(true);
+    installSuspendAndResizeHandlers();
     writer_.open(fds_.output);
     const int tty = lineSettingsFd(fds_);
     if (tty >= 0 && tcgetattr(tty, &found_) == 0) {
