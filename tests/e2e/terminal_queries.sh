@@ -5,6 +5,7 @@
 # GNU screen's window title are unchanged. A terminal that cannot start is
 # left out; with none at all the test is skipped.
 set -u
+source "$(dirname "$0")/lib/test_processes.bash"
 STARFIELD=$(realpath "${1:?usage: $0 /path/to/starfield}")
 for tool in Xvfb xdotool import compare tmux; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
@@ -18,6 +19,7 @@ cleanup() {
     [[ -n $TERMINAL_PID ]] && kill "$TERMINAL_PID" 2>/dev/null
     [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null
     tmux -L "$SOCKET" kill-server 2>/dev/null
+    end_test_processes
     rm -rf "$WORK"
 }
 trap cleanup EXIT

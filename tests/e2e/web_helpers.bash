@@ -1,6 +1,8 @@
 # Shared by the web tests (sourced): the page, built if need be, driven in
 # headless Chromium over the DevTools protocol by web_tool.py.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/test_processes.bash"
+trap end_test_processes EXIT
 starfield=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)

@@ -1,6 +1,7 @@
 # Shared by the window tests (sourced): a private X server, the program in a
 # pseudo-terminal as a user starts it, and its window.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/test_processes.bash"
 starfield=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 py=/usr/bin/python3  # Debian's, with python3-xlib
@@ -23,6 +24,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    end_test_processes
     rm -rf "$work"
 }
 trap cleanup EXIT

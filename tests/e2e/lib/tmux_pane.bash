@@ -1,6 +1,8 @@
 # Helpers for end-to-end tests that run starfield in a tmux pane, sourced by
-# tests/e2e/terminal_*.sh. Each test gets a private tmux server, removed on exit.
+# tests/e2e/terminal_*.sh. Each test gets a private tmux server, removed on exit
+# with everything else the test started.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/test_processes.bash"
 
 STARFIELD=$(realpath "${1:?usage: $0 /path/to/starfield}")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
@@ -11,6 +13,7 @@ tm() { tmux -u -L "${SOCKETS[-1]}" "$@"; }
 cleanup() {
     local socket
     for socket in "${SOCKETS[@]}"; do tmux -L "$socket" kill-server 2>/dev/null; done
+    end_test_processes
     rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -1,7 +1,9 @@
 # Helpers for end-to-end tests that run starfield in a real terminal
 # emulator (xterm, urxvt, ...) under an Xvfb of their own, sourced by
-# tests/e2e/terminal_*.sh. Everything started here is ended on exit, by pid.
+# tests/e2e/terminal_*.sh. Everything the test started is ended on exit: the
+# terminal, the program and its wrappers, and the X server.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/test_processes.bash"
 
 STARFIELD=$(realpath "${1:?usage: $0 /path/to/starfield}")
 LIB=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
@@ -13,8 +15,7 @@ WORK=$(mktemp -d)
 XVFB_PID=
 TERMINAL_PID=
 cleanup() {
-    [[ -n $TERMINAL_PID ]] && kill "$TERMINAL_PID" 2>/dev/null
-    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null
+    end_test_processes
     # E2E_KEEP=DIR keeps the screenshots to look at.
     [[ -n ${E2E_KEEP:-} ]] && cp "$WORK"/*.png "$E2E_KEEP"/ 2>/dev/null
     rm -rf "$WORK"
