@@ -23,7 +23,7 @@ struct PngFile {
     bool read = false;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    int bitDepth = 0;
+    int bitDepth = 0;  // as stored; pixels are unpacked to a byte each
     int colourType = 0;
     std::vector<png_color> palette;
     std::vector<std::uint8_t> pixels;  // one byte a pixel, rows back to back
@@ -57,8 +57,11 @@ inline bool readPngInto(PngFile* out, std::FILE* file) {
     } else {
         out->palette.clear();
     }
+    // Indices of fewer bits come one to a byte, as they are.
+    if (out->bitDepth < 8) png_set_packing(png);
+    png_read_update_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
-    if (out->bitDepth != 8 || rowBytes != out->width ||
+    if (png_get_bit_depth(png, info) != 8 || rowBytes != out->width ||
         static_cast<std::size_t>(out->width) * out->height > kMaxPixels) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -90,6 +93,8 @@ struct GifFrame {
     int delayCs = 0;
     int left = 0, top = 0, width = 0, height = 0;
     bool ownPalette = false;
+    int transparentIndex = -1;
+    int disposal = DISPOSAL_UNSPECIFIED;
     std::vector<std::uint8_t> screen;  // the whole screen after this frame, as RGB
 };
 
@@ -109,7 +114,10 @@ struct GifFile {
     }
 };
 
-// Every frame drawn over the ones before (the recorder disposes nothing).
+// Every frame composed as a browser shows it: drawn over the screen that
+// the frames before left, its transparent pixels showing what was there,
+// then disposed of as it says (kept, cleared to the background, or the
+// screen before it restored).
 inline GifFile readGif(const std::string& path) {
     GifFile result;
     {
@@ -154,10 +162,19 @@ inline GifFile readGif(const std::string& path) {
         frame.width = d.Width;
         frame.height = d.Height;
         frame.ownPalette = d.ColorMap != nullptr;
+        frame.transparentIndex = control.TransparentColor;
+        frame.disposal = control.DisposalMode;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        const std::vector<std::uint8_t> before = screen;
         for (int y = 0; y < d.Height; ++y) {
             for (int x = 0; x < d.Width; ++x) {
-                const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == control.TransparentColor) continue;
+                if (index >= map->ColorCount) {  // no colour: not a valid GIF
+                    DGifCloseFile(gif, &error);
+                    return GifFile{};
+                }
+                const GifColorType c = map->Colors[index];
                 const std::size_t at =
                     (static_cast<std::size_t>(d.Top + y) * gif->SWidth + d.Left + x) * 3;
                 screen[at] = c.Red;
@@ -167,6 +184,13 @@ inline GifFile readGif(const std::string& path) {
         }
         frame.screen = screen;
         result.frames.push_back(std::move(frame));
+        if (control.DisposalMode == DISPOSE_PREVIOUS) screen = before;
+        if (control.DisposalMode == DISPOSE_BACKGROUND) {
+            for (int y = d.Top; y < d.Top + d.Height; ++y) {
+                std::fill_n(&screen[(static_cast<std::size_t>(y) * gif->SWidth + d.Left) * 3],
+                            static_cast<std::size_t>(d.Width) * 3, 0);
+            }
+        }
     }
     DGifCloseFile(gif, &error);
     result.read = true;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "picture_files.h"
@@ -46,6 +47,36 @@ std::unique_ptr<GifRecorder> gifRecorderAt(const std::string& path) {
     return std::make_unique<GifRecorder>(path, std::move(file));
 }
 
+// The screen as RGB through the display's own palette.
+std::vector<std::uint8_t> screenRgb(const DisplayState& d) {
+    std::vector<png_color> palette;
+    for (const Rgb& c : d.palette) {
+        palette.push_back({widenComponent(c.red), widenComponent(c.green), widenComponent(c.blue)});
+    }
+    return toRgb(screenPixels(d), palette);
+}
+
+// A field of stars that moves left a column a picture, each layer at its own
+// pace, as the recorders see it on every picture of a run.
+void drawStars(DisplayState& d, int step, std::uint8_t near, std::uint8_t middle,
+               std::uint8_t far) {
+    std::uint32_t state = 12345;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int star = 0; star < 100; ++star) {
+        const int layers[3][3] = {{next(320), next(200), near},
+                                  {next(320), next(200), middle},
+                                  {next(320), next(200), far}};
+        for (int layer = 0; layer < 3; ++layer) {
+            const int moved = layer == 0 ? step : layer == 1 ? step / 2 : step / 4;
+            const int x = ((layers[layer][0] - moved) % 320 + 320) % 320;
+            put(d, x, layers[layer][1], static_cast<std::uint8_t>(layers[layer][2]));
+        }
+    }
+}
+
 }  // namespace
 
 TEST(PngFrames, EachPictureIsAnIndexedPngOfThePaletteIndices) {
@@ -80,6 +111,53 @@ TEST(PngFrames, EachPictureIsAnIndexedPngOfThePaletteIndices) {
     EXPECT_EQ(png.palette[15].blue, 255);
     EXPECT_EQ(png.pixels, first);
     EXPECT_EQ(readPng(dir / "000002.png").pixels, screenPixels(*display));
+}
+
+// Each frame's palette ends at the highest index it uses, and each pixel
+// takes the fewest bits that hold that index; the indices are those of the
+// screen, whatever the depth.
+TEST(PngFrames, EachFrameHasThePaletteItUsesAtTheLeastBitDepth) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::uint8_t>> lit;  // pixel offset, index
+        int bitDepth;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"all black", {}, 1, 1},
+        {"one pixel of index 1 in the last column", {{319, 1}}, 1, 2},
+        {"index 2 and 3 at the ends of rows", {{320 * 7 + 319, 2}, {320 * 8, 3}}, 2, 4},
+        {"the stars' colours", {{5, 15}, {64'000 - 1, 7}, {333, 8}}, 4, 16},
+        {"index 16", {{1, 16}, {2, 15}}, 8, 17},
+        {"every index",
+         [] {
+             std::vector<std::pair<int, std::uint8_t>> all;
+             for (int i = 0; i < 256; ++i) all.emplace_back(i * 250, static_cast<std::uint8_t>(i));
+             return all;
+         }(),
+         8, 256},
+    };
+    const auto defaultPalette = widenedDefaultPalette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        auto display = mode13Screen();
+        for (const auto& [at, index] : c.lit) display->pixels[static_cast<std::size_t>(at)] = index;
+        PngFramesRecorder recorder(dir.path());
+        recorder.picture(*display, 0);
+        recorder.finish(kCs);
+        const PngFile png = readPng(dir / "000001.png");
+        ASSERT_TRUE(png.read);
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.bitDepth, c.bitDepth);
+        ASSERT_EQ(png.palette.size(), c.entries);
+        for (std::size_t i = 0; i < c.entries; ++i) {
+            EXPECT_EQ(png.palette[i].red, defaultPalette[i].red) << i;
+            EXPECT_EQ(png.palette[i].green, defaultPalette[i].green) << i;
+            EXPECT_EQ(png.palette[i].blue, defaultPalette[i].blue) << i;
+        }
+        EXPECT_EQ(png.pixels, screenPixels(*display));
+    }
 }
 
 TEST(PngFrames, AFailedWriteStopsTheRecordingWithOneMessage) {
@@ -122,11 +200,14 @@ TEST(GifRecording, PlaysThePicturesAtTheirPaceInALoop) {
     EXPECT_EQ(gif.width, 320);
     EXPECT_EQ(gif.height, 200);
     EXPECT_TRUE(gif.loopsForEver);
-    ASSERT_EQ(gif.globalPalette.size(), 256u);
+    // The global table holds the colours of the first picture, in the
+    // order of their palette indices, padded to a power of two.
     const auto palette = widenedDefaultPalette();
-    for (std::size_t i = 0; i < 256; ++i) {
-        EXPECT_EQ(gif.globalPalette[i].Red, palette[i].red) << i;
-        EXPECT_EQ(gif.globalPalette[i].Blue, palette[i].blue) << i;
+    ASSERT_EQ(gif.globalPalette.size(), 4u);
+    for (const auto& [entry, index] : {std::pair{0, 0}, {1, 7}, {2, 15}}) {
+        EXPECT_EQ(gif.globalPalette[entry].Red, palette[index].red) << index;
+        EXPECT_EQ(gif.globalPalette[entry].Green, palette[index].green) << index;
+        EXPECT_EQ(gif.globalPalette[entry].Blue, palette[index].blue) << index;
     }
     ASSERT_EQ(gif.frames.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
@@ -141,6 +222,119 @@ TEST(GifRecording, PlaysThePicturesAtTheirPaceInALoop) {
     EXPECT_EQ(gif.frames[2].top, 12);
     EXPECT_EQ(gif.frames[2].width, 93);
     EXPECT_EQ(gif.frames[2].height, 39);
+}
+
+// Each frame carries the rectangle that changed, with the colours it uses;
+// the pixels that stay as they were may be transparent. Composed as a
+// browser composes them, the frames are the pictures shown, one for one.
+TEST(GifRecording, EveryFrameDecodesToThePictureShown) {
+    using Change = std::function<void(DisplayState&, int)>;
+    struct Case {
+        const char* what;
+        Change change;  // makes picture i (from 1) out of the one before
+        int pictures;
+    };
+    const Case cases[] = {
+        {"stars moving at three paces",
+         [](DisplayState& d, int i) {
+             drawStars(d, i - 1, 0, 0, 0);
+             drawStars(d, i, 15, 7, 8);
+         },
+         24},
+        {"a full change of every pixel",
+         [](DisplayState& d, int i) {
+             std::fill_n(d.pixels.begin(), 64'000, static_cast<std::uint8_t>(i % 2 == 0 ? 15 : 7));
+         },
+         4},
+        {"one pixel", [](DisplayState& d, int i) { put(d, 319, 199, i % 2 == 0 ? 15 : 8); }, 4},
+        {"every colour, then a few changes over them",
+         [](DisplayState& d, int i) {
+             for (int p = 0; p < 64'000; ++p) {
+                 if (i == 1 || p % 997 == 0) {
+                     d.pixels[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(p + i);
+                 }
+             }
+         },
+         4},
+        {"every colour in the changed pixels themselves",
+         [](DisplayState& d, int i) {
+             for (int p = 0; p < 256; ++p) {
+                 d.pixels[static_cast<std::size_t>(p * 200 + i)] = static_cast<std::uint8_t>(p);
+             }
+         },
+         4},
+        {"colours that the first picture lacks",
+         [](DisplayState& d, int i) {
+             drawStars(d, i - 1, 0, 0, 0);
+             const std::uint8_t added[] = {15, 7, 8, 40, 1, 7};
+             drawStars(d, i, 15, added[i % 6], i > 3 ? 9 : 15);
+         },
+         12},
+        {"the palette changes under the same indices",
+         [](DisplayState& d, int i) {
+             drawStars(d, i, 15, 7, 8);
+             if (i == 3) d.palette[15] = Rgb{63, 0, 0};
+             if (i == 5) d.palette[0] = Rgb{0, 0, 20};
+         },
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        auto recorder = gifRecorderAt(dir / "a.gif");
+        auto display = mode13Screen();
+        std::vector<std::vector<std::uint8_t>> shown;
+        for (int i = 1; i <= c.pictures; ++i) {
+            c.change(*display, i);
+            shown.push_back(screenRgb(*display));
+            recorder->picture(*display, 3 * i * kCs);
+        }
+        recorder->finish(3 * (c.pictures + 1) * kCs);
+        const GifFile gif = readGif(dir / "a.gif");
+        ASSERT_TRUE(gif.read);
+        ASSERT_EQ(gif.frames.size(), shown.size());
+        for (std::size_t f = 0; f < shown.size(); ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(gif.frames[f].delayCs, 3);
+            EXPECT_EQ(gif.frames[f].disposal, DISPOSE_DO_NOT);
+            EXPECT_TRUE(gif.frames[f].screen == shown[f]);
+        }
+    }
+}
+
+// Over a field of stars a frame leaves the pixels that stay as they were
+// transparent, in an index that its changed pixels do not use, and the
+// colour tables are no longer than the colours in use.
+TEST(GifRecording, StarsMovingCodeAsTheirChangesOnly) {
+    ScratchDirectory dir;
+    auto recorder = gifRecorderAt(dir / "a.gif");
+    auto display = mode13Screen();
+    for (int i = 1; i <= 8; ++i) {
+        drawStars(*display, i - 1, 0, 0, 0);
+        drawStars(*display, i, 15, 7, 8);
+        recorder->picture(*display, 3 * i * kCs);
+    }
+    recorder->finish(30 * kCs);
+    const GifFile gif = readGif(dir / "a.gif");
+    ASSERT_TRUE(gif.read);
+    EXPECT_EQ(gif.globalPalette.size(), 4u);
+    ASSERT_EQ(gif.frames.size(), 8u);
+    EXPECT_EQ(gif.frames[0].transparentIndex, -1);
+    int transparent = 0;
+    for (const GifFrame& frame : gif.frames) transparent += frame.transparentIndex >= 0;
+    EXPECT_GE(transparent, 4);
+    // One pixel changed: a frame of one pixel.
+    put(*display, 3, 3, 15);
+    recorder = gifRecorderAt(dir / "b.gif");
+    recorder->picture(*display, 0);
+    put(*display, 200, 100, 7);
+    recorder->picture(*display, 3 * kCs);
+    recorder->finish(6 * kCs);
+    const GifFile one = readGif(dir / "b.gif");
+    ASSERT_EQ(one.frames.size(), 2u);
+    EXPECT_EQ(one.frames[1].left, 200);
+    EXPECT_EQ(one.frames[1].top, 100);
+    EXPECT_EQ(one.frames[1].width * one.frames[1].height, 1);
 }
 
 TEST(GifRecording, QuickPicturesAreSkippedAndIdenticalFramesMerge) {

@@ -138,6 +138,44 @@ TEST(RecordedRun, TheSameRunTwiceGivesByteIdenticalRecordings) {
     EXPECT_EQ(fileBytes(a / "a.gif"), fileBytes(b / "a.gif"));
 }
 
+// The pictures of a run with the speed line and the fall, as their colours,
+// stay those that earlier builds recorded, however the files that hold them
+// are coded: a 64-bit FNV-1a hash over each pixel's colour as one 24-bit
+// word, frame after frame.
+TEST(RecordedRun, TheFramesDecodeToThePicturesOfEarlierBuilds) {
+    ScratchDirectory dir;
+    const std::string keys = std::string(40, 'x') + "s]]" + std::string(20, 'x') + kEsc;
+    const ProgramRun run = runStarfield(
+        {kNoon, "-X", "--display=none", "--frames=" + (dir / "f"), "--record=" + (dir / "a.gif")},
+        keys);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto names = directoryEntries(dir / "f");
+    ASSERT_EQ(names.size(), 262u);
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (const auto& name : names) {
+        const PngFile png = readPng(dir / ("f/" + name));
+        ASSERT_TRUE(png.read) << name;
+        pictures.push_back(toRgb(png.pixels, png.palette));
+        const auto& rgb = pictures.back();
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            const std::uint32_t word = rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
+            hash = (hash ^ word) * 0x100000001b3u;
+        }
+    }
+    EXPECT_EQ(hash, 0x239bbf447cb9cef7u);
+    // The GIF shows those pictures, each frame one of them in the order
+    // shown, and ends on the last.
+    const GifFile gif = readGif(dir / "a.gif");
+    ASSERT_TRUE(gif.read);
+    std::size_t next = 0;
+    for (std::size_t f = 0; f < gif.frames.size(); ++f) {
+        while (next < pictures.size() && pictures[next] != gif.frames[f].screen) ++next;
+        ASSERT_LT(next, pictures.size()) << "GIF frame " << f << " was never shown";
+    }
+    EXPECT_EQ(gif.frames.back().screen, pictures.back());
+}
+
 TEST(RecordedRun, TheGifPlaysAtThePaceThePicturesWereShown) {
     struct Case {
         const char* what;

@@ -7,44 +7,6 @@
 
 namespace starfield {
 
-namespace {
-
-bool rowsDiffer(const HeldPicture& a, const HeldPicture& b, int y) {
-    const auto* rowA = &a.pixels[static_cast<std::size_t>(y) * kPictureWidth];
-    const auto* rowB = &b.pixels[static_cast<std::size_t>(y) * kPictureWidth];
-    return !std::equal(rowA, rowA + kPictureWidth, rowB);
-}
-
-// The smallest rectangle holding every pixel that differs; 1 x 1 at the
-// corner when none does, since a GIF frame cannot be empty.
-PictureRect changedRect(const HeldPicture& before, const HeldPicture& after) {
-    int top = 0;
-    while (top < kPictureHeight && !rowsDiffer(before, after, top)) ++top;
-    if (top == kPictureHeight) return {0, 0, 1, 1};
-    int bottom = kPictureHeight - 1;
-    while (!rowsDiffer(before, after, bottom)) --bottom;
-    int left = kPictureWidth;
-    int right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * kPictureWidth;
-        for (int x = 0; x < left; ++x) {
-            if (before.pixels[row + x] != after.pixels[row + x]) {
-                left = x;
-                break;
-            }
-        }
-        for (int x = kPictureWidth - 1; x > right; --x) {
-            if (before.pixels[row + x] != after.pixels[row + x]) {
-                right = x;
-                break;
-            }
-        }
-    }
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
-}  // namespace
-
 GifRecorder::GifRecorder(std::string path, RecordingFile file)
     : path_(std::move(path)), writer_(std::move(file)) {}
 
@@ -83,29 +45,35 @@ void GifRecorder::emitPending(std::int64_t delayCs) {
 
 void GifRecorder::writeFrame() {
     frameWaiting_ = false;
-    PictureRect rect;  // the whole picture
+    // The first frame and one in another palette are drawn whole; every
+    // other one over the screen that the frames before it left.
+    const HeldPicture* canvas = nullptr;
     if (!begun_) {
-        if (!writer_.begin(frame_->palette)) return stop(writer_.error());
+        if (!writer_.begin(coder_.begin(*frame_))) return stop(writer_.error());
         begun_ = true;
-        globalPalette_ = frame_->palette;
     } else if (frame_->palette == canvas_->palette) {
-        rect = changedRect(*canvas_, *frame_);
+        canvas = canvas_.get();
     }
-    if (!writeChunks(rect, frame_->palette != globalPalette_)) return stop(writer_.error());
+    if (!writeChunks(coder_.code(*frame_, canvas))) return stop(writer_.error());
     std::swap(canvas_, frame_);
 }
 
 // A delay longer than a GIF frame can carry goes on in 1 x 1 frames that
-// change nothing.
-bool GifRecorder::writeChunks(const PictureRect& rect, bool withOwnPalette) {
+// change nothing: the frame's first pixel once more.
+bool GifRecorder::writeChunks(const GifFrameImage& image) {
     std::int64_t left = frameDelayCs_;
-    PictureRect part = rect;
-    do {
-        const std::int64_t delay = std::min(left, GifWriter::kLongestDelayCs);
-        if (!writer_.frame(*frame_, part, delay, withOwnPalette)) return false;
+    std::int64_t delay = std::min(left, GifWriter::kLongestDelayCs);
+    if (!writer_.frame(image, delay)) return false;
+    left -= delay;
+    if (left == 0) return true;
+    GifFrameImage still = image;
+    still.rect.width = still.rect.height = 1;
+    still.indices.resize(1);
+    while (left > 0) {
+        delay = std::min(left, GifWriter::kLongestDelayCs);
+        if (!writer_.frame(still, delay)) return false;
         left -= delay;
-        part = {rect.left, rect.top, 1, 1};
-    } while (left > 0);
+    }
     return true;
 }
 

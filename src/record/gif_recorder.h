@@ -2,8 +2,8 @@
 // --record=FILE.gif: the held pictures as a looping animated GIF that plays
 // at the pace they were shown. It streams: one pending picture (the one on
 // view at the latest arrival), one pending frame (consecutive identical
-// frames merge into it) and the last frame written, to crop each new frame
-// to the rectangle that changed.
+// frames merge into it) and the screen that the frames written so far leave,
+// over which each new frame is coded.
 #include <memory>
 #include <string>
 
@@ -26,7 +26,7 @@ public:
 private:
     void emitPending(std::int64_t delayCs);
     void writeFrame();
-    bool writeChunks(const PictureRect& rect, bool withOwnPalette);
+    bool writeChunks(const GifFrameImage& image);
     void stop(const std::string& reason);
 
     std::string path_;
@@ -35,7 +35,7 @@ private:
     bool stopped_ = false;
     bool failed_ = false;
     bool begun_ = false;
-    PaletteRgb8 globalPalette_{};
+    GifFrameCoder coder_;
     // By pointer, so that a picture changes roles by a swap, not a copy.
     std::unique_ptr<HeldPicture> pending_ = std::make_unique<HeldPicture>();
     std::unique_ptr<HeldPicture> frame_ = std::make_unique<HeldPicture>();

@@ -9,12 +9,14 @@ namespace starfield {
 
 namespace {
 
-// giflib takes the colour table as a copy of its own.
-ColorMapObject* colourMap(const PaletteRgb8& palette) {
-    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+// giflib takes the colour table as a copy of its own; the entries past the
+// colours (the spare index and the padding) are black.
+ColorMapObject* colourMap(const GifColourTable& table) {
+    ColorMapObject* map = GifMakeMapObject(table.writtenSize(), nullptr);
     if (!map) return nullptr;
-    for (int i = 0; i < 256; ++i) {
-        map->Colors[i] = GifColorType{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    for (std::size_t i = 0; i < table.colours.size(); ++i) {
+        const Rgb8& colour = table.colours[i];
+        map->Colors[i] = GifColorType{colour[0], colour[1], colour[2]};
     }
     return map;
 }
@@ -62,13 +64,15 @@ bool GifWriter::failed(int giflibError) {
     return false;
 }
 
-bool GifWriter::begin(const PaletteRgb8& globalPalette) {
+bool GifWriter::begin(const GifColourTable& global) {
     int error = 0;
     gif_ = EGifOpen(this, output, &error);
     if (!gif_) return failed(error);
     EGifSetGifVersion(gif_, true);
-    ColorMapObject* map = colourMap(globalPalette);
-    const int status = EGifPutScreenDesc(gif_, kPictureWidth, kPictureHeight, 8, 0, map);
+    ColorMapObject* map = colourMap(global);
+    if (!map) return failed(E_GIF_ERR_NOT_ENOUGH_MEM);
+    const int status =
+        EGifPutScreenDesc(gif_, kPictureWidth, kPictureHeight, map->BitsPerPixel, 0, map);
     GifFreeMapObject(map);
     if (status != GIF_OK) return failed(gif_->Error);
     // NETSCAPE2.0: loop for ever (a count of 0).
@@ -82,29 +86,29 @@ bool GifWriter::begin(const PaletteRgb8& globalPalette) {
     return true;
 }
 
-bool GifWriter::frame(const HeldPicture& picture, const PictureRect& rect, std::int64_t delayCs,
-                      bool withOwnPalette) {
+bool GifWriter::frame(const GifFrameImage& image, std::int64_t delayCs) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = static_cast<int>(delayCs);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor =
+        image.transparentIndex >= 0 ? image.transparentIndex : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) {
         return failed(gif_->Error);
     }
-    ColorMapObject* map = withOwnPalette ? colourMap(picture.palette) : nullptr;
+    ColorMapObject* map = image.ownTable ? colourMap(image.table) : nullptr;
+    if (image.ownTable && !map) return failed(E_GIF_ERR_NOT_ENOUGH_MEM);
+    const PictureRect& rect = image.rect;
     const int status =
         EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map);
     if (map) GifFreeMapObject(map);
     if (status != GIF_OK) return failed(gif_->Error);
-    for (int y = rect.top; y < rect.top + rect.height; ++y) {
-        // giflib reads the row only, despite the pointer type.
-        auto* row = const_cast<GifPixelType*>(
-            &picture.pixels[static_cast<std::size_t>(y) * kPictureWidth + rect.left]);
-        if (EGifPutLine(gif_, row, rect.width) != GIF_OK) return failed(gif_->Error);
-    }
+    // giflib masks each row to the code size in place, which leaves these
+    // indices as they are: they all lie within the table.
+    auto* pixels = const_cast<GifPixelType*>(image.indices.data());
+    if (EGifPutLine(gif_, pixels, rect.width * rect.height) != GIF_OK) return failed(gif_->Error);
     // giflib has written the frame's last block with its last line.
     if (!flush()) return failed(E_GIF_ERR_WRITE_FAILED);
     earlierWholeEnd_ = wholeEnd_;

@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "record/held_picture.h"
+#include "record/gif_frame_image.h"
 #include "record/recording_file.h"
 
 struct GifFileType;  // giflib
 
 namespace starfield {
-
-struct PictureRect {
-    int left = 0;
-    int top = 0;
-    int width = kPictureWidth;
-    int height = kPictureHeight;
-};
 
 class GifWriter {
 public:
@@ -35,12 +28,10 @@ public:
 
     // Each returns false when the file could not be written; error() says why.
     // The header, the global colour table and the loop extension.
-    bool begin(const PaletteRgb8& globalPalette);
-    // One frame: the rectangle of the picture, shown for delayCs (at most
-    // kLongestDelayCs), with the picture's palette as a local colour table
-    // when withOwnPalette.
-    bool frame(const HeldPicture& picture, const PictureRect& rect, std::int64_t delayCs,
-               bool withOwnPalette);
+    bool begin(const GifColourTable& global);
+    // One frame, drawn over the frames before and shown for delayCs (at
+    // most kLongestDelayCs).
+    bool frame(const GifFrameImage& image, std::int64_t delayCs);
     // The trailer, and the file closed and put in place.
     bool close();
     // After a failure: a regular file is cut back to the frames written

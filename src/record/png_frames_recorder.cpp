@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -34,10 +35,48 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// Writes the picture; false when libpng failed. Nothing that needs a
-// destructor lives here, since libpng leaves it by a long jump.
+// The highest palette index in the picture: the palette is written up to it
+// and no further, and each pixel takes the fewest bits that hold it.
+std::uint8_t highestIndex(const std::uint8_t* pixels) {
+    std::uint8_t highest = 0;
+    for (std::size_t i = 0; i < kPictureWidth * kPictureHeight; ++i) {
+        highest = std::max(highest, pixels[i]);
+    }
+    return highest;
+}
+
+int bitDepthFor(std::uint8_t highest) {
+    if (highest < 2) return 1;
+    if (highest < 4) return 2;
+    if (highest < 16) return 4;
+    return 8;
+}
+
+// One row of indices packed as PNG has them below 8 bits a pixel: the
+// leftmost pixel in the highest bits of its byte. The depth is a template
+// argument so that the compiler can unroll and vectorise each loop.
+template <int BitDepth>
+void packRowAt(const std::uint8_t* row, std::uint8_t* packed) {
+    constexpr int kPerByte = 8 / BitDepth;
+    for (int x = 0; x < kPictureWidth / kPerByte; ++x) {
+        unsigned byte = 0;
+        for (int i = 0; i < kPerByte; ++i) byte = (byte << BitDepth) | row[x * kPerByte + i];
+        packed[x] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+void packRow(const std::uint8_t* row, int bitDepth, std::uint8_t* packed) {
+    if (bitDepth == 1) return packRowAt<1>(row, packed);
+    if (bitDepth == 2) return packRowAt<2>(row, packed);
+    packRowAt<4>(row, packed);
+}
+
+// Writes the picture with the palette entries from 0 to the highest index it
+// uses; false when libpng failed. Nothing that needs a destructor lives here,
+// and what it needs after the setjmp comes in as arguments, since libpng
+// leaves it by a long jump.
 bool writePng(std::FILE* file, const png_color* palette, const std::uint8_t* pixels,
-              PngErrors& errors) {
+              std::uint8_t highest, int bitDepth, PngErrors& errors) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
     if (!png) return false;
@@ -47,10 +86,10 @@ bool writePng(std::FILE* file, const png_color* palette, const std::uint8_t* pix
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, kPictureWidth, kPictureHeight, 8, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, kPictureWidth, kPictureHeight, bitDepth, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_PLTE(png, info, palette, 256);
+    png_set_PLTE(png, info, palette, highest + 1);
     // Frames are written as they come. The picture is mostly runs of one
     // colour: the fastest level with the run-length strategy makes files
     // smaller than the default strategy does, in less time, and filters
@@ -59,8 +98,15 @@ bool writePng(std::FILE* file, const png_color* palette, const std::uint8_t* pix
     png_set_compression_level(png, 1);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
+    std::array<std::uint8_t, kPictureWidth> packed{};
     for (int y = 0; y < kPictureHeight; ++y) {
-        png_write_row(png, pixels + static_cast<std::size_t>(y) * kPictureWidth);
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * kPictureWidth;
+        if (bitDepth == 8) {
+            png_write_row(png, row);
+        } else {
+            packRow(row, bitDepth, packed.data());
+            png_write_row(png, packed.data());
+        }
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -79,7 +125,9 @@ std::string writeIndexedPng(const std::string& path, const DisplayState& display
     if (!file) return std::strerror(errno);
     errno = 0;
     PngErrors errors;
-    const bool written = writePng(file, palette.data(), display.pixels.data(), errors);
+    const std::uint8_t highest = highestIndex(display.pixels.data());
+    const bool written = writePng(file, palette.data(), display.pixels.data(), highest,
+                                  bitDepthFor(highest), errors);
     // Closing flushes what is buffered: it can fail too (a full disk).
     const bool closed = std::fclose(file) == 0;
     if (written && closed) return {};

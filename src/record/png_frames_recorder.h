@@ -1,7 +1,9 @@
 #pragma once
 // --frames=DIR: every held picture as DIR/000001.png, 000002.png, ...:
-// 320 x 200, 8-bit indexed, the display's palette in 8-bit components, so
-// each pixel value is the palette index that was on the screen. After a run
+// 320 x 200, indexed, with the display's palette in 8-bit components from
+// entry 0 to the highest index the picture uses and the fewest bits a pixel
+// (1, 2, 4 or 8) that hold that index, so each pixel value is the palette
+// index that was on the screen and each frame stands alone. After a run
 // the directory holds that run's frames and no others of this program's
 // numbering (a longer run's before it are removed); no other file is
 // touched. A run without pictures leaves the directory as it was, and one
@@ -40,8 +42,8 @@ std::string frameFileName(std::uint64_t n);
 // The frame number a file name is this program's name for, or 0.
 std::uint64_t frameNumberOf(const std::string& fileName);
 
-// Writes one picture of mode 13 as an indexed PNG; returns why it failed,
-// or nothing.
+// Writes one picture of mode 13 as an indexed PNG as above; returns why it
+// failed, or nothing.
 std::string writeIndexedPng(const std::string& path, const DisplayState& display);
 
 }  // namespace starfield

@@ -1,5 +1,5 @@
 """Reads the PNG files the tests meet: 8-bit RGB, RGBA, and indexed colour
-(the browser's screenshots and the headless display's frames), with
+of 1 to 8 bits (the browser's screenshots and the headless display's frames), with
 ImageMagick where it is installed and in Python where not."""
 import shutil
 import struct
@@ -60,10 +60,21 @@ def decode_png_raw(data):
         elif kind == b'IDAT':
             compressed += body
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or interlace != 0 or colour not in (2, 3, 6):
+    indexed_below_8 = colour == 3 and depth in (1, 2, 4)
+    if (depth != 8 and not indexed_below_8) or interlace != 0 or colour not in (2, 3, 6):
         raise ValueError('unsupported PNG (depth %d, colour type %d)' % (depth, colour))
+    raw = zlib.decompress(compressed)
+    if indexed_below_8:
+        # Indices of fewer bits are unfiltered a byte at a time, then unpacked
+        # one to a byte, the leftmost pixel in the highest bits.
+        per_byte = 8 // depth
+        packed = _unfilter(raw, (width + per_byte - 1) // per_byte, height, 1)
+        mask = (1 << depth) - 1
+        rows = [bytearray((row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask
+                          for x in range(width)) for row in packed]
+        return width, height, colour, rows, palette
     bpp = {2: 3, 3: 1, 6: 4}[colour]
-    return width, height, colour, _unfilter(zlib.decompress(compressed), width, height, bpp), palette
+    return width, height, colour, _unfilter(raw, width, height, bpp), palette
 
 
 def _rgb_with_imagemagick(data):
