@@ -1,10 +1,13 @@
 #include "host/console.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 
 #include "host/signals.h"
@@ -85,6 +88,36 @@ void finishRecorders(std::int64_t endNs) {
     c.sinks.clear();
 }
 
+namespace {
+
+// How often a wait for standard output looks at the keyboard for Esc.
+constexpr int kStalledOutputLookMs = 100;
+
+// Waits until standard output can take bytes. False when the run must not
+// wait any longer: an ending signal came, Esc waits in the type-ahead, or
+// standard output was given up earlier in the run.
+bool waitForStandardOutput(Console& c) {
+    for (;;) {
+        if (pendingEndingSignal() != 0) return false;
+        pollfd fds[2] = {{c.standardOutputFd, POLLOUT, 0}, {signalWakeFd(), POLLIN, 0}};
+        const int timeoutMs = c.standardOutputGivenUp ? 0 : kStalledOutputLookMs;
+        const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+        if (ready < 0 && errno != EINTR) return true;  // the write tells what is wrong
+        if (ready > 0 && fds[0].revents != 0) return true;
+        if (c.standardOutputGivenUp) return false;
+        // Nothing reads standard output. Esc still ends the run: the text
+        // is given up from now on, rather than leave the run waiting for a
+        // reader that may never come.
+        KeySource* keys = c.keysFromDisplay && c.backend ? c.backend->keys() : nullptr;
+        if (keys && keys->escapeWaiting()) {
+            c.standardOutputGivenUp = true;
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
 void writeStandardOutput(std::string_view bytes) {
     Console& c = console();
     if (c.standardOutputCapture) {
@@ -92,8 +125,18 @@ void writeStandardOutput(std::string_view bytes) {
         return;
     }
     while (!bytes.empty()) {
-        const ssize_t n = write(c.standardOutputFd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
+        // Standard output may be a pipe nobody reads: the write waits in
+        // poll, where a signal or Esc can end the wait, and writes no more
+        // than a pipe takes without blocking once poll has said it has room.
+        if (!waitForStandardOutput(c)) {
+            if (c.standardOutputGivenUp && c.standardOutputError == 0) {
+                c.standardOutputError = EAGAIN;
+            }
+            return;
+        }
+        const ssize_t n =
+            write(c.standardOutputFd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             // A full or closed output loses the text: the run goes on, and
             // its end says so. (A pipe without a reader raises SIGPIPE,

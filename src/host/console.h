@@ -55,8 +55,12 @@ struct Console {
     int standardOutputFd = 1;
     // Tests collect standard output here instead of writing it.
     std::string* standardOutputCapture = nullptr;
-    // Why standard output lost the program's text (errno), or 0.
+    // Why standard output lost the program's text (errno), or 0. EAGAIN:
+    // nothing read it, and the run ended without waiting for a reader.
     int standardOutputError = 0;
+    // Esc came while standard output was not read: from then on it gets
+    // only what it takes at once.
+    bool standardOutputGivenUp = false;
     // A recorder failed during the run; set when the run finishes.
     bool recordingLost = false;
     bool finished = false;
@@ -99,7 +103,9 @@ std::int64_t nextRefreshNs();
 // writes out what it holds; one that failed marks the recording lost.
 void finishRecorders(std::int64_t endNs);
 
-// Writes bytes to standard output (or the test capture), whole.
+// Writes bytes to standard output (or the test capture), whole. While
+// nothing reads standard output the write waits, but an ending signal, or
+// Esc on the display's keyboard, ends the wait and the text is lost.
 void writeStandardOutput(std::string_view bytes);
 
 }  // namespace starfield

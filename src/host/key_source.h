@@ -18,6 +18,10 @@ public:
     // poll, so the source may wait that long for one (a key is still taken
     // the moment it comes); with 0 it answers at once.
     virtual std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) = 0;
+    // Reads what came without waiting and tells whether an Esc waits in the
+    // type-ahead, where it stays. A wait that the keyboard does not end by
+    // itself (standard output that nobody reads) asks this now and then.
+    virtual bool escapeWaiting() { return false; }
     // Empties the type-ahead.
     virtual void discardTypeAhead() = 0;
     // Waits as long as it takes for one keystroke and consumes it; returns

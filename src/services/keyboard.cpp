@@ -1,5 +1,6 @@
 #include "services/keyboard.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "host/console.h"
+#include "host/signals.h"
 #include "services/run_end.h"
 
 namespace starfield {
@@ -21,16 +23,21 @@ std::string oneByte(unsigned char byte) {
     }
 }
 
-// One byte of redirected standard input, or nothing at its end.
+// One byte of redirected standard input, or nothing at its end. A pipe
+// that delivers nothing waits in poll, which an ending signal's wake-up
+// ends even when it comes just before the wait begins.
 std::optional<unsigned char> readInputByte() {
-    unsigned char byte = 0;
+    const int fd = console().standardInputFd;
     for (;;) {
-        const ssize_t n = read(console().standardInputFd, &byte, 1);
+        serveRunEnding();
+        pollfd fds[2] = {{fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+        const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+        if (ready > 0 && (fds[1].revents & POLLIN)) drainSignalWake();
+        if ((ready < 0 && errno == EINTR) || (ready > 0 && fds[0].revents == 0)) continue;
+        unsigned char byte = 0;
+        const ssize_t n = read(fd, &byte, 1);
         if (n == 1) return byte;
-        if (n < 0 && errno == EINTR) {
-            serveRunEnding();
-            continue;
-        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         return std::nullopt;
     }
 }

@@ -388,6 +388,13 @@ std::optional<Keystroke> TerminalDisplay::takeKeystroke(std::int64_t waitNs) {
     }
 }
 
+bool TerminalDisplay::escapeWaiting() {
+    readInput();
+    takeDecoded(monotonicNs());
+    return std::any_of(typeAhead_.begin(), typeAhead_.end(),
+                       [](const Keystroke& k) { return k.character == 27; });
+}
+
 void TerminalDisplay::discardTypeAhead() {
     readInput();
     decoder_.clear();

@@ -55,6 +55,7 @@ public:
     static constexpr std::int64_t kLastOutputNs = 1'000'000'000;
 
     std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override;
+    bool escapeWaiting() override;
     void discardTypeAhead() override;
     void waitForKeystroke() override;
 

@@ -2,17 +2,21 @@
 what tmux and xterm cannot do on demand: stop reading, read slowly, answer
 the primary attributes query late, or run the program without a controlling
 terminal. It answers each primary attributes query (as a terminal without
-pixels would) and keeps everything the program wrote."""
-import fcntl, os, pty, resource, select, signal, struct, termios, time
+pixels would), unless told to answer nothing, and keeps everything the
+program wrote. An answer delay is a number of seconds, or a (shortest,
+longest) pair from which each answer's delay is drawn."""
+import fcntl, os, pty, random, resource, select, signal, struct, termios, time
 
 
 class PtyTerminal:
     def __init__(self, argv, columns=80, rows=25, controlling=True, stdout_path=None,
-                 answer_delay=0.0, address_space=None, stderr_path=os.devnull):
+                 answer_delay=0.0, address_space=None, stderr_path=os.devnull, stdout_fd=None,
+                 answers=True):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.output = bytearray()
         self.answer_delay = answer_delay
+        self.answers = answers
         self.answers_due = []  # times at which an answer is owed
         self.reading = True
         self.pid = os.fork()
@@ -22,7 +26,9 @@ class PtyTerminal:
             if controlling:
                 fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
             os.dup2(self.slave, 0)
-            if stdout_path:
+            if stdout_fd is not None:
+                os.dup2(stdout_fd, 1)
+            elif stdout_path:
                 os.dup2(os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
             else:
                 os.dup2(self.slave, 1)
@@ -55,8 +61,13 @@ class PtyTerminal:
                     return
                 start = max(len(self.output) - 2, 0)  # a query split between reads
                 self.output += data
-                for _ in range(self.output.count(b"\x1b[c", start)):
-                    self.answers_due.append(time.monotonic() + self.answer_delay)
+                for _ in range(self.output.count(b"\x1b[c", start) if self.answers else 0):
+                    self.answers_due.append(time.monotonic() + self._delay())
+
+    def _delay(self):
+        if isinstance(self.answer_delay, tuple):
+            return random.uniform(*self.answer_delay)
+        return self.answer_delay
 
     def _answer(self, now):
         due = [t for t in self.answers_due if t <= now]
