@@ -30,7 +30,7 @@ from page_server import serve  # noqa: E402
 from png import decode_rgb  # noqa: E402
 import window_tool as screen  # noqa: E402  (the window tests' picture checks)
 
-BLACK, LIGHT = screen.BLACK, screen.LIGHT
+BLACK, WHITE, LIGHT, DARK = screen.BLACK, screen.WHITE, screen.LIGHT, screen.DARK
 
 
 def fail(why):
@@ -40,16 +40,59 @@ def fail(why):
 
 
 class PageShot(screen.Shot):
-    """A screenshot of the page, with the parts that are not the canvas
-    (the full-screen button) painted black."""
+    """The canvas as a screenshot of the page shows it, and whether the rest
+    of the stage around it is black."""
 
-    def __init__(self, width, height, rows, masks=()):
-        self.w, self.h, self.rows = width, height, rows
-        for x0, y0, x1, y1 in masks:
-            for y in range(max(0, y0), min(height, y1)):
-                row = self.rows[y]
-                for x in range(max(0, x0), min(width, x1)):
-                    row[x] = BLACK
+    def __init__(self, width, height, rows, canvas, stage):
+        x0, y0, x1, y1 = canvas
+        self.rows = [row[x0:x1] for row in rows[y0:y1]]
+        self.w, self.h = x1 - x0, y1 - y0
+        self.page_size = (width, height)
+        self.around = sum(1 for y in range(max(0, stage[1]), min(height, stage[3]))
+                          for x in range(max(0, stage[0]), min(width, stage[2]))
+                          if not (x0 <= x < x1 and y0 <= y < y1) and rows[y][x] != BLACK)
+
+    def sample(self, sw, sh):
+        """The picture scaled back to the screen's own sw x sh pixels."""
+        return [[self.rows[(2 * y + 1) * self.h // (2 * sh)][(2 * x + 1) * self.w // (2 * sw)]
+                 for x in range(sw)] for y in range(sh)]
+
+
+def page_stars(shot, width=320, height=200):
+    """The star field fills the canvas, in its colours only, with nothing
+    but black around it; where the page is large enough, every picture
+    pixel is a block of the same whole number of device pixels."""
+    screen.check_only(shot, {BLACK, WHITE, LIGHT, DARK})
+    counts = shot.colours()
+    for c in (WHITE, LIGHT, DARK):
+        if counts.get(c, 0) == 0:
+            fail('no pixel of colour %s' % (c,))
+    if shot.around:
+        fail('%d pixels lit beside the picture' % shot.around)
+    xs = [x for row in shot.rows for x, c in enumerate(row) if c != BLACK]
+    ys = [y for y, row in enumerate(shot.rows) if any(c != BLACK for c in row)]
+    if max(xs) - min(xs) < shot.w * 0.9 or max(ys) - min(ys) < shot.h * 0.9:
+        fail('the stars do not fill the %dx%d picture: x %d..%d, y %d..%d'
+             % (shot.w, shot.h, min(xs), max(xs), min(ys), max(ys)))
+    if shot.w < width or shot.h < height:
+        return None
+    if shot.w % width or shot.h % height:
+        fail('the %dx%d picture is shown at %dx%d device pixels, not a whole multiple'
+             % (width, height, shot.w, shot.h))
+    sx, sy = shot.w // width, shot.h // height
+    for by in range(height):
+        for bx in range(width):
+            first = shot.rows[by * sy][bx * sx]
+            for y in range(by * sy, by * sy + sy):
+                row = shot.rows[y]
+                for x in range(bx * sx, bx * sx + sx):
+                    if row[x] != first:
+                        fail('picture pixel %d,%d is not one %dx%d block: %s at %d,%d'
+                             % (bx, by, sx, sy, row[x], x, y))
+    ratio = shot.w / shot.h
+    print('picture %dx%d (%d x %d a pixel, %.2f : 1) in a %dx%d page'
+          % (shot.w, shot.h, sx, sy, ratio, shot.page_size[0], shot.page_size[1]))
+    return sx, sy
 
 
 def retry(seconds, check):
@@ -70,6 +113,7 @@ class Page:
         self.browser = Browser(width, height, args)
         self.browser.open_page(width, height)
         self.scale = 1
+        self.css_width = width
 
     def open(self, query=''):
         self.browser.navigate(self.url + query)
@@ -83,25 +127,19 @@ class Page:
         except DevToolsError as e:
             fail('%s (console: %s)' % (e, self.browser.console[-5:]))
 
-    def resize(self, width, height, scale=1):
+    def resize(self, width, height, scale=1, mobile=False):
         self.scale = scale
-        self.browser.resize(width, height, scale)
+        self.css_width = width
+        self.browser.resize(width, height, scale, mobile)
 
     def shot(self):
         w, h, rows = self.browser.screenshot()
-        # The button is on view until the pointer has been still a while.
-        box = self.evaluate("""(() => {
-            const b = document.getElementById('full-screen');
-            if (b.hidden || getComputedStyle(b).display === 'none') return null;
-            const r = b.getBoundingClientRect();
+        boxes = self.evaluate("""['screen', 'stage'].map(name => {
+            const r = document.getElementById(name).getBoundingClientRect();
             return [r.left, r.top, r.right, r.bottom];
-        })()""")
-        masks = []
-        if box:
-            s = self.scale
-            masks.append((int(box[0] * s) - 2, int(box[1] * s) - 2,
-                          int(box[2] * s) + 3, int(box[3] * s) + 3))
-        return PageShot(w, h, rows, masks)
+        })""")
+        canvas, stage = ([round(v * w / self.css_width) for v in box] for box in boxes)
+        return PageShot(w, h, rows, canvas, stage)
 
     def state(self):
         return self.evaluate('starfieldTest.state()')
@@ -152,7 +190,7 @@ def flow(page):
     if page.evaluate('starfieldTest.onView().held') != 0:
         fail('the title screen counts as a held picture')
     page.key('x')
-    retry(5, lambda: screen.stars(page.shot()))
+    retry(5, lambda: page_stars(page.shot()))
     held = page.evaluate('starfieldTest.onView().held')
     time.sleep(0.5)
     later = page.evaluate('starfieldTest.onView().held')
@@ -203,7 +241,7 @@ def hidden(page):
 def speed_line(page):
     page.open('?-X&refresh=10')
     page.wait_for('starfieldTest.onView().held > 0')
-    retry(5, lambda: screen.stars(page.shot()))
+    retry(5, lambda: page_stars(page.shot()))
     try:
         screen.speed_line(page.shot())
     except SystemExit:
@@ -214,15 +252,20 @@ def speed_line(page):
     retry(4, lambda: screen.speed_line(page.shot()))
 
 
-def check_crisp(page, width, height, scale=1):
+def check_crisp(page, width, height, scale=1, blocks=None):
+    """The stars in whole blocks of device pixels (blocks: the size the
+    page should choose) at this size and pixel ratio."""
     page.resize(width, height, scale)
-    page.wait_for('document.getElementById("screen").width === %d' % round(width * scale), 5)
 
     def check():
         shot = page.shot()
-        if (shot.w, shot.h) != (round(width * scale), round(height * scale)):
-            fail('screenshot %dx%d for a %dx%d page at %g' % (shot.w, shot.h, width, height, scale))
-        screen.stars(shot)
+        if shot.page_size != (round(width * scale), round(height * scale)):
+            fail('screenshot %dx%d for a %dx%d page at %g' % (shot.page_size + (width, height,
+                                                                               scale)))
+        got = page_stars(shot)
+        if blocks and got != blocks:
+            fail('a %dx%d page at %g shows %s blocks, not %s' % (width, height, scale, got,
+                                                                  blocks))
     retry(5, check)
 
 
@@ -236,9 +279,13 @@ def resize(page):
         retry(5, lambda: check_title(page.shot()))
     page.resize(640, 480)
     page.key('x')
-    for width, height, scale in ((640, 480, 1), (1000, 500, 1), (500, 900, 1), (333, 250, 1),
-                                 (480, 360, 1.5)):
-        check_crisp(page, width, height, scale)
+    # The block sizes: the largest within a tenth of 4:3, else the nearest
+    # to 4:3 (at 1024 x 768 4:3 itself would need blocks of 3 x 3.6).
+    for width, height, scale, blocks in ((640, 480, 1, (2, 2)), (1000, 500, 1, (2, 2)),
+                                         (500, 900, 1, (1, 1)), (333, 250, 1, None),
+                                         (480, 360, 1.5, (2, 2)), (1024, 768, 1, (3, 3)),
+                                         (960, 640, 2, (5, 6)), (1920, 1080, 1, (4, 5))):
+        check_crisp(page, width, height, scale, blocks)
     # Full screen: Alt+Enter as in the window, and the button.
     page.key('Enter', ('alt',))
     page.wait_for('document.fullscreenElement !== null', 5)
@@ -246,7 +293,7 @@ def resize(page):
     page.wait_for('document.fullscreenElement === null', 5)
     page.evaluate('document.getElementById("full-screen").click()')
     page.wait_for('document.fullscreenElement !== null', 5)
-    retry(5, lambda: screen.stars(page.shot()))
+    retry(5, lambda: page_stars(page.shot()))
     page.evaluate('document.exitFullscreen()')
     page.wait_for('document.fullscreenElement === null', 5)
     if page.state() != 'running':

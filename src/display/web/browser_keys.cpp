@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "machine/utf8.h"
+
 namespace starfield {
 
 namespace {
@@ -78,8 +80,9 @@ constexpr std::array<std::pair<std::string_view, char>, 12> kPunctuation = {{
 }};
 
 bool isModifier(std::string_view code, std::string_view key) {
-    for (std::string_view name : {"Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock",
-                                  "NumLock", "ScrollLock", "Fn"}) {
+    for (std::string_view name :
+         {"Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock", "NumLock", "ScrollLock",
+          "Fn", "FnLock", "Hyper", "Super", "Symbol", "SymbolLock"}) {
         if (key == name) return true;
     }
     for (std::string_view prefix : {"Shift", "Control", "Alt", "Meta", "OS"}) {
@@ -116,21 +119,37 @@ std::optional<MainBlockKey> mainBlockKey(std::string_view code) {
 
 // The character the key types, when .key is one character (UTF-8), else 0.
 char32_t typedCharacter(std::string_view key) {
-    if (key.empty()) return 0;
-    const auto lead = static_cast<unsigned char>(key[0]);
-    const std::size_t length = lead < 0x80         ? 1
-                               : (lead >> 5) == 6  ? 2
-                               : (lead >> 4) == 14 ? 3
-                               : (lead >> 3) == 30 ? 4
-                                                   : 0;
-    if (length == 0 || length != key.size()) return 0;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(key[i]);
-        if ((b >> 6) != 2) return 0;
-        cp = (cp << 6) | (b & 0x3F);
+    const Utf8Character u = decodeUtf8Character(key);
+    if (u.length != key.size() || !u.character) return 0;
+    return *u.character;
+}
+
+// The keys the browser keeps for itself: its shortcuts (any key with Ctrl,
+// Meta or Alt, except Alt+Enter, which the page uses), the F-keys, none of
+// which the program uses, and Tab, which moves between the page's controls.
+bool isBrowsersKey(std::string_view code, std::string_view key, unsigned modifiers) {
+    if (modifiers & (kPageCtrl | kPageAlt | kPageMeta)) {
+        return !(modifiers & kPageAlt) ||
+               (code != "Enter" && code != "NumpadEnter" && !(code.empty() && key == "Enter"));
     }
-    return cp;
+    if (code == "Tab" || key == "Tab") return true;
+    for (const Place& p : kPlaces) {
+        if (p.code == code) {
+            return p.place == KeyPlace::named && p.named >= NamedKey::f1 &&
+                   p.named <= NamedKey::f12;
+        }
+    }
+    return false;
+}
+
+// AltGr types a character where the layout has one there ("[" is AltGr+8
+// on a German keyboard): then the Ctrl and Alt that some systems report
+// with it are no shortcut.
+unsigned withoutAltGraph(std::string_view key, unsigned modifiers) {
+    if (!(modifiers & kPageAltGraph)) return modifiers;
+    const char32_t typed = typedCharacter(key);
+    if (typed < 32 || typed == 127) return modifiers;
+    return modifiers & ~(kPageCtrl | kPageAlt);
 }
 
 }  // namespace
@@ -172,14 +191,17 @@ DesktopKey browserKey(std::string_view code, std::string_view key, unsigned modi
 
 PageKeyResult pageKeyPress(std::string_view code, std::string_view key, unsigned modifiers,
                            std::deque<Keystroke>& typeAhead) {
+    modifiers = withoutAltGraph(key, modifiers);
     const DesktopKey k = browserKey(code, key, modifiers);
+    if (k.place == KeyPlace::modifier) return PageKeyResult::modifier;
+    if (isBrowsersKey(code, key, modifiers)) return PageKeyResult::browsers;
     if (isFullScreenToggle(k)) {
         // A held Alt+Enter switches once.
         return (modifiers & kPageRepeat) ? PageKeyResult::nothing : PageKeyResult::fullScreen;
     }
     const KeyPress p = mapKeyPress(k);
     switch (p.role) {
-        case KeyRole::modifier: return PageKeyResult::nothing;
+        case KeyRole::modifier: return PageKeyResult::modifier;
         case KeyRole::keystroke: typeAhead.push_back(p.keystroke); return PageKeyResult::keystroke;
         case KeyRole::text: {
             const std::optional<std::uint8_t> byte = codePage437(typedCharacter(key));

@@ -22,10 +22,13 @@ target_link_options(starfield_page PRIVATE
   # The program's waits are sequential loops: Asyncify unwinds them into the
   # browser at every wait and rewinds them when it is over.
   -sASYNCIFY -sASYNCIFY_IMPORTS=[starfield_page_wait] -sASYNCIFY_STACK_SIZE=16384
-  # A factory: every run is a fresh instance of the compiled module.
-  -sMODULARIZE -sEXPORT_NAME=createStarfield -sENVIRONMENT=web
+  # A factory: every run is a fresh instance of the compiled module, whose
+  # program the page starts (callMain) once the instance is made; before
+  # that, and after its end, the instance still answers what a key is.
+  -sMODULARIZE -sEXPORT_NAME=createStarfield -sENVIRONMENT=web -sINVOKE_RUN=0
   -sEXPORTED_FUNCTIONS=[_main,_starfield_page_key,_starfield_page_key_names]
-  -sINCOMING_MODULE_JS_API=[arguments,instantiateWasm,print,printErr,onAbort]
+  -sEXPORTED_RUNTIME_METHODS=[callMain]
+  -sINCOMING_MODULE_JS_API=[instantiateWasm,print,printErr,onAbort]
   # No files: the page is the whole console.
   -sFILESYSTEM=0
   "SHELL:--js-library ${web}/page_library.js"
@@ -42,7 +45,9 @@ if(STARFIELD_NODE_MODULES)
                ${CMAKE_COMMAND} -E env NODE_PATH=${STARFIELD_NODE_MODULES})
 endif()
 
-foreach(file index.html page.js)
+# favicon.png is the program's 32 x 32 icon, which the native build draws
+# (tools/make_icons.cpp); the test build.web_favicon keeps the copy here equal to it.
+foreach(file index.html page.css page.js favicon.png)
   configure_file(${web}/page/${file} ${STARFIELD_PAGE_DIR}/${file} COPYONLY)
 endforeach()
 message(STATUS "starfield: the web page goes to ${STARFIELD_PAGE_DIR}")

@@ -2,8 +2,8 @@
 // instance of the module; the page's side of it, Module.page, comes from
 // page.js, which makes the instance.
 mergeInto(LibraryManager.library, {
-  starfield_page_show: function (pixels, width, height, held) {
-    Module.page.show(HEAPU8.buffer, pixels, width, height, held);
+  starfield_page_show: function (pixels, width, height, held, textScreen) {
+    Module.page.show(HEAPU8.buffer, pixels, width, height, held, !!textScreen);
   },
 
   // Suspends the program (Asyncify) until the time is up, or until a key
@@ -15,6 +15,12 @@ mergeInto(LibraryManager.library, {
     Asyncify.handleSleep(function (wakeUp) {
       Module.page.wait(ms, !!wakeOnKey, function () { callUserCallback(wakeUp); });
     });
+  },
+
+  starfield_page_text: function (text, length) {
+    var characters = [];
+    for (var i = 0; i < length; ++i) characters.push(HEAPU32[(text >> 2) + i]);
+    Module.page.text(String.fromCodePoint.apply(null, characters));
   },
 
   starfield_page_ended: function () {

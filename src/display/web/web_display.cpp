@@ -4,17 +4,22 @@
 
 #include <array>
 #include <deque>
+#include <string>
+#include <string_view>
 
 #include "display/shared/monitor_picture.h"
 #include "display/web/browser_keys.h"
 #include "display/web/web_page.h"
 #include "host/console.h"
+#include "machine/cp437.h"
 
 namespace starfield {
 
 namespace {
 
 constexpr std::int64_t kMillisecondNs = 1'000'000;
+// The wait of starfield_page_wait that only a key ends.
+constexpr int kUntilKey = -1;
 
 int wholeMilliseconds(std::int64_t ns) {
     return static_cast<int>((ns + kMillisecondNs - 1) / kMillisecondNs);
@@ -54,11 +59,17 @@ public:
     }
     void finish(const DisplayState& display, const DisplayFinish&) override {
         show(display, 0);
+        finished_ = true;
         starfield_page_ended();
     }
 
     std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override {
         showTextIfChanged();
+        // A text screen that waits for a key (the title) changes only by a
+        // key: the page sleeps until one comes, with no timer running.
+        if (typeAhead_.empty() && waitNs > 0 && display_ && !display_->mode->graphics) {
+            starfield_page_wait(kUntilKey, 1);
+        }
         if (typeAhead_.empty() && waitNs > 0) {
             const std::int64_t deadline = monotonicNs() + waitNs;
             for (std::int64_t left; typeAhead_.empty() && (left = deadline - monotonicNs()) > 0;) {
@@ -70,12 +81,16 @@ public:
     void discardTypeAhead() override { typeAhead_.clear(); }
     void waitForKeystroke() override {
         showTextIfChanged();
-        while (typeAhead_.empty()) starfield_page_wait(1000, 1);
+        while (typeAhead_.empty()) starfield_page_wait(kUntilKey, 1);
         takeFromTypeAhead();
     }
 
+    // After the end the keys go nowhere, but the page still asks which
+    // of them count as a key (one that starts the next run).
     PageKeyResult keyPressed(std::string_view code, std::string_view key, unsigned modifiers) {
-        return pageKeyPress(code, key, modifiers, typeAhead_);
+        if (!finished_) return pageKeyPress(code, key, modifiers, typeAhead_);
+        std::deque<Keystroke> unused;
+        return pageKeyPress(code, key, modifiers, unused);
     }
 
 private:
@@ -83,7 +98,34 @@ private:
         const PictureSize size = pictureSize(display);
         renderPicture(display, picture_.data(), PixelFormat::abgr8888);
         starfield_page_show(reinterpret_cast<const std::uint8_t*>(picture_.data()), size.width,
-                            size.height, held);
+                            size.height, held, display.mode->graphics ? 0 : 1);
+        showTextOfScreen(display);
+    }
+    // The text on the screen, for the page's reader (a screen reader hears
+    // the title, the speed line and "the end."): the rows that hold text,
+    // trimmed, one a line. Sent only when it changed.
+    void showTextOfScreen(const DisplayState& display) {
+        const int columns = display.mode->textColumns;
+        const int rows = display.mode->textRows;
+        std::size_t length = 0;
+        for (int row = 0; row < rows; ++row) {
+            std::size_t end = length;
+            std::size_t rowStart = length;
+            for (int column = 0; column < columns; ++column) {
+                const TextCell& cell =
+                    display.cells[static_cast<std::size_t>(row * columns + column)];
+                const bool written = display.mode->graphics ? cell.attribute != 0 : true;
+                const char32_t c = written ? cp437ToUnicode(cell.character) : U' ';
+                screenText_[length++] = c;
+                if (c != U' ') end = length;
+            }
+            length = end;
+            if (length > rowStart) screenText_[length++] = U'\n';
+        }
+        const std::u32string_view text(screenText_.data(), length);
+        if (text == std::u32string_view(shownText_)) return;
+        shownText_.assign(text);
+        starfield_page_text(shownText_.data(), static_cast<int>(shownText_.size()));
     }
     // In text mode the program shows nothing of its own accord: the text is
     // put on view when it waits for a key.
@@ -105,6 +147,10 @@ private:
     std::array<std::uint32_t, kMaxPixelWidth * kMaxPixelHeight> picture_{};
     std::deque<Keystroke> typeAhead_;
     bool textChanged_ = false;
+    bool finished_ = false;
+    // The screen's text: each cell's character and a line end a row.
+    std::array<char32_t, kMaxTextRows*(kMaxTextColumns + 1)> screenText_{};
+    std::u32string shownText_;
 };
 
 WebDisplay* theWebDisplay = nullptr;
@@ -127,18 +173,23 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE char* starfield_page_key_names() { return starfield::keyNames; }
 
-// 0: no keystroke, 1: a keystroke went into the type-ahead, 2: full screen on or off.
-EMSCRIPTEN_KEEPALIVE int starfield_page_key(unsigned modifiers) {
-    using starfield::PageKeyResult;
-    if (!starfield::theWebDisplay) return 0;
+// What the key is (PageKeyResult, whose order page.js knows): 0 a modifier,
+// 1 the browser's, 2 a key that gives nothing, 3 a keystroke went into the
+// type-ahead, 4 full screen on or off.
+EMSCRIPTEN_KEEPALIVE int starfield_page_key(int shift, int ctrl, int alt, int meta, int altGraph,
+                                            int numLock, int repeat) {
+    using namespace starfield;
+    const unsigned modifiers = (shift ? kPageShift : 0) | (ctrl ? kPageCtrl : 0) |
+                               (alt ? kPageAlt : 0) | (meta ? kPageMeta : 0) |
+                               (altGraph ? kPageAltGraph : 0) | (numLock ? kPageNumLock : 0) |
+                               (repeat ? kPageRepeat : 0);
     const char* names = starfield::keyNames;
     const std::string_view code(names);
     const std::string_view key(names + 32);
-    switch (starfield::theWebDisplay->keyPressed(code, key, modifiers)) {
-        case PageKeyResult::nothing: return 0;
-        case PageKeyResult::keystroke: return 1;
-        case PageKeyResult::fullScreen: return 2;
-    }
-    return 0;
+    // Before the run and after it the page still asks what the key is.
+    std::deque<Keystroke> unused;
+    const PageKeyResult result = theWebDisplay ? theWebDisplay->keyPressed(code, key, modifiers)
+                                               : pageKeyPress(code, key, modifiers, unused);
+    return static_cast<int>(result);
 }
 }

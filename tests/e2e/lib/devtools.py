@@ -183,10 +183,10 @@ class Browser:
         self.send('Page.navigate', {'url': url})
         self.wait_event('Page.loadEventFired', timeout, since)
 
-    def resize(self, width, height, scale=1):
+    def resize(self, width, height, scale=1, mobile=False):
         self.send('Emulation.setDeviceMetricsOverride',
                   {'width': width, 'height': height, 'deviceScaleFactor': scale,
-                   'mobile': False})
+                   'mobile': mobile})
 
     def evaluate(self, expression, timeout=30):
         result = self.send('Runtime.evaluate',
