@@ -70,4 +70,5 @@ def main():
     print(f"odd_widths={sum(n for w, n in widths.items() if w != common)}")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Reads a screenshot of a terminal's window as binary PPM on standard input
+and prints figures of the star field in it as NAME=VALUE lines for a
+shell's eval.
+
+The picture is the dark area of the window: the rows, then the columns
+within them, of which at least half the pixels are dark. Its stars are the
+lit pieces in it (8-connected), each of one layer by its brightest pixel:
+near (white), middle (light grey) or far (dark grey). Printed:
+  picture_left, picture_top, picture_width, picture_height
+  stars            lit pieces in the picture
+  span_width, span_height  the box around all of them
+  aspect_milli     span_width / span_height, in thousandths
+  LAYER_stars      pieces of the layer (LAYER: near, middle, far)
+  LAYER_size       the commonest size of its pieces, WxH in pixels
+  LAYER_share      the percentage of its pieces of that size
+  largest_area     the pixels of the largest piece's box
+"""
+import os
+import sys
+from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shot_figures import read_ppm  # noqa: E402
+
+DARK = 45
+LIT = 50
+# Each layer by the range of its brightest pixel, floor excluded.
+LAYERS = (("near", 213, 255), ("middle", 128, 213), ("far", LIT, 128))
+
+
+def longest_run(flags):
+    best = (0, -1)
+    start = None
+    for i, flag in enumerate(flags + [False]):
+        if flag and start is None:
+            start = i
+        elif not flag and start is not None:
+            if i - start > best[1] - best[0] + 1:
+                best = (start, i - 1)
+            start = None
+    return best
+
+
+def main():
+    width, height, grey = read_ppm(sys.stdin.buffer.read())
+    dark_rows = [sum(1 for g in grey[y * width:(y + 1) * width] if g < DARK) * 2 >= width
+                 for y in range(height)]
+    top, bottom = longest_run(dark_rows)
+    rows = bottom - top + 1
+    if rows <= 0:
+        print("picture_width=0\npicture_height=0\nstars=0\naspect_milli=0")
+        return
+    dark_columns = [sum(1 for y in range(top, bottom + 1) if grey[y * width + x] < DARK) * 2 >= rows
+                    for x in range(width)]
+    left, right = longest_run(dark_columns)
+
+    seen = set()
+    pieces = []
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            if grey[y * width + x] <= LIT or (x, y) in seen:
+                continue
+            stack = [(x, y)]
+            seen.add((x, y))
+            x0 = x1 = x
+            y0 = y1 = y
+            peak = 0
+            while stack:
+                px, py = stack.pop()
+                peak = max(peak, grey[py * width + px])
+                x0, x1, y0, y1 = min(x0, px), max(x1, px), min(y0, py), max(y1, py)
+                for qx in (px - 1, px, px + 1):
+                    for qy in (py - 1, py, py + 1):
+                        if (left <= qx <= right and top <= qy <= bottom and (qx, qy) not in seen
+                                and grey[qy * width + qx] > LIT):
+                            seen.add((qx, qy))
+                            stack.append((qx, qy))
+            pieces.append((x0, y0, x1, y1, peak))
+
+    print(f"picture_left={left}\npicture_top={top}")
+    print(f"picture_width={right - left + 1}\npicture_height={rows}")
+    print(f"stars={len(pieces)}")
+    if pieces:
+        span_width = max(p[2] for p in pieces) - min(p[0] for p in pieces) + 1
+        span_height = max(p[3] for p in pieces) - min(p[1] for p in pieces) + 1
+    else:
+        span_width = span_height = 0
+    print(f"span_width={span_width}\nspan_height={span_height}")
+    print(f"aspect_milli={span_width * 1000 // span_height if span_height else 0}")
+    largest = 0
+    for name, floor, ceiling in LAYERS:
+        sizes = Counter()
+        for x0, y0, x1, y1, peak in pieces:
+            if floor < peak <= ceiling:
+                sizes[f"{x1 - x0 + 1}x{y1 - y0 + 1}"] += 1
+        count = sum(sizes.values())
+        size, most = sizes.most_common(1)[0] if sizes else ("0x0", 0)
+        print(f"{name}_stars={count}\n{name}_size={size}")
+        print(f"{name}_share={most * 100 // count if count else 0}")
+    for x0, y0, x1, y1, _ in pieces:
+        largest = max(largest, (x1 - x0 + 1) * (y1 - y0 + 1))
+    print(f"largest_area={largest}")
+
+
+main()
