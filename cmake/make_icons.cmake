@@ -2,7 +2,12 @@
 # that the program just built records headless.
 #   -DPROGRAM=starfield -DTOOL=make_icons -DWORK=scratch dir -DOUT=icons dir
 #   -DSIZES=16,24,...
-foreach(name PROGRAM TOOL WORK OUT SIZES)
+# or, for the window's own icon as C++ source, -DEMBED=file.cpp -DSIZES=64.
+set(outputs OUT)
+if(DEFINED EMBED)
+  set(outputs EMBED)
+endif()
+foreach(name PROGRAM TOOL WORK ${outputs} SIZES)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "make_icons.cmake needs -D${name}=...")
   endif()
@@ -23,7 +28,11 @@ set(frame "${WORK}/frames/000020.png")
 if(NOT status EQUAL 0 OR NOT EXISTS "${frame}")
   message(FATAL_ERROR "the program did not record the icon's picture (status ${status})")
 endif()
-execute_process(COMMAND "${TOOL}" "${frame}" "${OUT}" ${SIZES} RESULT_VARIABLE status)
+if(DEFINED EMBED)
+  execute_process(COMMAND "${TOOL}" "${frame}" --embed "${EMBED}" ${SIZES} RESULT_VARIABLE status)
+else()
+  execute_process(COMMAND "${TOOL}" "${frame}" "${OUT}" ${SIZES} RESULT_VARIABLE status)
+endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_icons failed (status ${status})")
 endif()

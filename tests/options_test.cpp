@@ -81,6 +81,7 @@ TEST(Options, EachOptionInBothForms) {
         {"stats", nullptr, [](const Options& o) { return o.stats; }},
         {"screensaver", nullptr, [](const Options& o) { return o.screensaver; }},
         {"root", nullptr, [](const Options& o) { return o.window.root; }},
+        {"window-console", nullptr, [](const Options& o) { return o.windowConsole; }},
         {"help", nullptr, [](const Options& o) { return o.help; }},
         {"version", nullptr, [](const Options& o) { return o.version; }},
     };
@@ -163,12 +164,34 @@ TEST(Options, HelpFitsOneScreen) {
     for (const char* option :
          {"-X ", "--display=WHERE ", "--clock=HH:MM:SS.hh ", "--refresh=HZ ", "--unit-ms=MS ",
           "--frames=DIR ", "--record=FILE.gif ", "--stats ", "--screensaver ", "--window-id=ID ",
-          "--root ", "--help ", "--version ", "-- "}) {
+          "--root ", "--window-console ", "--help ", "--version ", "-- "}) {
         int found = 0;
         for (const std::string& line : shown)
             found += line.rfind(std::string("  ") + option, 0) == 0;
         EXPECT_EQ(found, 1) << option;
     }
+}
+
+// The window as the whole console asks for the window, and for no other display.
+TEST(Options, WindowConsoleIsTheWindows) {
+    std::string error;
+    for (const std::vector<std::string>& good :
+         {std::vector<std::string>{"--window-console"},
+          {"--display=window", "--window-console"},
+          {"--window-console", "--display", "window", "--screensaver"}}) {
+        const Options o = parsed(good, error);
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_TRUE(o.windowConsole);
+        EXPECT_EQ(o.display, DisplayChoice::window);
+    }
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--window-console", "--display=terminal"},
+          {"--display=none", "--window-console"},
+          {"--window-console=yes"}}) {
+        parsed(bad, error);
+        EXPECT_FALSE(error.empty()) << bad[0] << ' ' << bad.back();
+    }
+    EXPECT_FALSE(parsed({"--display=window"}, error).windowConsole);
 }
 
 // A given window (the command line's, else XSCREENSAVER_WINDOW) is drawn in

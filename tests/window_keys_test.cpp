@@ -273,11 +273,53 @@ TEST(WindowKeys, MalformedTextTypesNothingAndTheRestStillTypes) {
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// The right Alt key as X11 reports it: Right Alt (KMOD_RALT) on every layout,
+// AltGr where the layout makes it type a character of its own.
+TEST(WindowKeys, AltGrTypesItsCharacterAndPlainRightAltStaysAlt) {
+    constexpr Uint16 kRightAlt = KMOD_RALT;
+    const struct {
+        const char* what;
+        std::vector<Typed> keys;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"German ] is AltGr+9",
+         {{SDLK_9, SDL_SCANCODE_9, kRightAlt, "]"}, {SDLK_8, SDL_SCANCODE_8, kRightAlt, "["}},
+         {"]", "["}},
+        {"French ] is AltGr with the key of ')'",
+         {{SDLK_RIGHTPAREN, SDL_SCANCODE_MINUS, kRightAlt, "]"}},
+         {"]"}},
+        {"German @ is AltGr+Q", {{SDLK_q, SDL_SCANCODE_Q, kRightAlt, "@"}}, {"@"}},
+        {"US right Alt+9 is Alt+9", {{SDLK_9, SDL_SCANCODE_9, kRightAlt, "9"}}, {s({0, 128})}},
+        {"US right Alt+S is Alt+S", {{SDLK_s, SDL_SCANCODE_S, kRightAlt, "s"}}, {s({0, 31})}},
+        {"right Alt and a key without text is Alt",
+         {{SDLK_x, SDL_SCANCODE_X, kRightAlt, nullptr}, {SDLK_s, SDL_SCANCODE_S, kNone, "s"}},
+         {s({0, 45}), "s"}},
+        {"Ctrl with AltGr is no AltGr",
+         {{SDLK_q, SDL_SCANCODE_Q, kRightAlt | kCtrl, "q"}},
+         {s({0, 16})}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keyStrings(c.keys), c.expected) << c.what;
+
+    // The press is the last event yet: its text may still come. Once the
+    // queue is empty, none came, and the Alt keystroke counts.
+    KeyEventTranslator translator;
+    std::deque<Keystroke> typeAhead;
+    translator.translate(keyEvent(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, kRightAlt), typeAhead);
+    EXPECT_TRUE(typeAhead.empty());
+    translator.flush(typeAhead);
+    ASSERT_EQ(typeAhead.size(), 1u);
+    EXPECT_EQ(translateKeystroke(typeAhead.front()), s({0, 45}));
+}
+
 TEST(WindowKeys, AltEnterSwitchesFullScreenAndIsNoKey) {
     SDL_Keysym altEnter{SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, 0};
     SDL_Keysym enter{SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, 0};
     EXPECT_TRUE(isFullScreenToggle(altEnter));
     EXPECT_FALSE(isFullScreenToggle(enter));
+    // F11 alone switches too, as on every desktop; with a modifier it is the program's key.
+    EXPECT_TRUE(isFullScreenToggle(SDL_Keysym{SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, 0}));
+    EXPECT_TRUE(isFullScreenToggle(SDL_Keysym{SDL_SCANCODE_F11, SDLK_F11, KMOD_NUM, 0}));
+    EXPECT_FALSE(isFullScreenToggle(SDL_Keysym{SDL_SCANCODE_F11, SDLK_F11, KMOD_LSHIFT, 0}));
     // Nothing in the delivered table collides with it: Alt+Enter alone has code 28.
     EXPECT_FALSE(extendedCodeDelivered(mapKeyPress(altEnter).keystroke.extended));
 }

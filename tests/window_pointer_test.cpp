@@ -48,9 +48,32 @@ TEST(PointerWatch, DeliberateMovementsOnly) {
 
 TEST(PointerWatch, ClicksCountAfterTheFirstHalfSecond) {
     const PointerWatch watch(1'000 * kMs);
-    EXPECT_FALSE(watch.clicked(1'000 * kMs));
-    EXPECT_FALSE(watch.clicked(1'499 * kMs));
-    EXPECT_TRUE(watch.clicked(1'500 * kMs));
+    EXPECT_FALSE(watch.settled(1'000 * kMs));
+    EXPECT_FALSE(watch.settled(1'499 * kMs));
+    EXPECT_TRUE(watch.settled(1'500 * kMs));
+}
+
+// Where the pointer was when the run started is where it rests: the first
+// report after the half second is already measured from there, so a window
+// manager's frame that delays or offsets the window's first event changes
+// nothing.
+TEST(PointerWatch, RestsWhereTheServerSaidItWasAtTheStart) {
+    const struct {
+        const char* what;
+        std::vector<Report> reports;
+    } cases[] = {
+        {"one pixel from the start is jitter", {{900, 641, 512, false}}},
+        {"forty pixels from the start is deliberate", {{900, 680, 512, true}}},
+        {"the start point follows the hand in the first half second",
+         {{100, 700, 512, false}, {900, 702, 512, false}, {950, 740, 512, true}}},
+    };
+    for (const auto& c : cases) {
+        PointerWatch watch(1'000 * kMs, PointerWatch::Point{640, 512});
+        for (const Report& r : c.reports) {
+            EXPECT_EQ(watch.moved(r.x, r.y, 1'000 * kMs + r.atMs * kMs), r.deliberate)
+                << c.what << " at " << r.atMs << " ms";
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // itself recorded (an indexed 320 x 200 PNG frame of the star field).
 //
 // usage: make_icons FRAME.png OUTDIR SIZE...
+//        make_icons FRAME.png --embed FILE.cpp SIZE
 // writes OUTDIR/SIZExSIZE/apps/starfield.png for each size: a black tile
 // with rounded corners holding the stars of a square part of the frame, each
-// star a dot in its own palette colour, the brighter layers larger.
+// star a dot in its own palette colour, the brighter layers larger. With
+// --embed it writes the icon of one size as C++ instead, the pixels the
+// window display gives its window (display/window/window_icon.h), so that
+// the window's icon is the menu's.
 #include <png.h>
 
 #include <algorithm>
@@ -102,7 +106,8 @@ double tileCoverage(int px, int py, int size) {
     return inside / 16.0;
 }
 
-void writeIcon(const Frame &frame, int size, const std::filesystem::path &file) {
+// The icon of one size, RGBA, row by row.
+std::vector<unsigned char> drawIcon(const Frame &frame, int size) {
     double rows = 0;
     const int columns = columnsFor(size);
     const std::vector<Star> stars = starsIn(frame, columns, rows);
@@ -135,6 +140,11 @@ void writeIcon(const Frame &frame, int size, const std::filesystem::path &file) 
                          static_cast<unsigned char>(std::lround(tileCoverage(x, y, size) * 255))});
         }
     }
+    return rgba;
+}
+
+void writeIcon(const Frame &frame, int size, const std::filesystem::path &file) {
+    const std::vector<unsigned char> rgba = drawIcon(frame, size);
     std::filesystem::create_directories(file.parent_path());
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -146,13 +156,41 @@ void writeIcon(const Frame &frame, int size, const std::filesystem::path &file) 
     }
 }
 
+void writeEmbeddedIcon(const Frame &frame, int size, const std::filesystem::path &file) {
+    const std::vector<unsigned char> rgba = drawIcon(frame, size);
+    std::FILE *out = std::fopen(file.c_str(), "w");
+    if (!out) fail(file.string() + ": cannot be written");
+    std::fprintf(out,
+                 "// Made at build time by tools/make_icons.cpp from a picture the program\n"
+                 "// recorded: the menu's icon at %d x %d, for the window.\n"
+                 "#include \"display/window/window_icon.h\"\n\n"
+                 "namespace starfield {\n\n"
+                 "const int kWindowIconSize = %d;\n"
+                 "const std::uint32_t kWindowIconPixels[%d * %d] = {",
+                 size, size, size, size, size);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned long argb = static_cast<unsigned long>(rgba[i + 3]) << 24 |
+                                   static_cast<unsigned long>(rgba[i]) << 16 |
+                                   static_cast<unsigned long>(rgba[i + 1]) << 8 | rgba[i + 2];
+        std::fprintf(out, "%s0x%08lx,", i % 32 == 0 ? "\n    " : " ", argb);
+    }
+    std::fprintf(out, "\n};\n\n}  // namespace starfield\n");
+    if (std::fclose(out) != 0) fail(file.string() + ": cannot be written");
+}
+
 }  // namespace
 }  // namespace starfield
 
 int main(int argc, char **argv) {
     using namespace starfield;
-    if (argc < 4) fail("usage: make_icons FRAME.png OUTDIR SIZE...");
+    if (argc < 4) fail("usage: make_icons FRAME.png OUTDIR SIZE... | FRAME.png --embed FILE SIZE");
     const Frame frame = readFrame(argv[1]);
+    if (std::string(argv[2]) == "--embed") {
+        const int size = argc == 5 ? std::atoi(argv[4]) : 0;
+        if (size < 8 || size > 256) fail("--embed needs a file and a size from 8 to 256");
+        writeEmbeddedIcon(frame, size, argv[3]);
+        return 0;
+    }
     const std::filesystem::path out = argv[2];
     for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);

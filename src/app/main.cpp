@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     // that skips it.
     setup.commandLine = options.screensaver ? "-X" : options.commandTail;
     setup.screensaver = options.screensaver;
+    setup.displayIsConsole = options.windowConsole;
     setup.fixedTimeOfDay = options.clockHundredths;
     setup.refreshHz = options.refreshHz;
     setup.unitMs = options.unitMs;

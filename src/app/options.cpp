@@ -188,6 +188,11 @@ constexpr OptionRow kOptionRows[] = {
          o.window.root = true;
          return std::string();
      }},
+    {"window-console", "", "keys and text in the window, as from the desktop's menu",
+     [](Options& o, const std::string&) {
+         o.windowConsole = true;
+         return std::string();
+     }},
     {"help", "", "show this help and exit",
      [](Options& o, const std::string&) {
          o.help = true;
@@ -251,6 +256,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (o.window.id != 0 && o.window.root) {
         return fail("--window-id and --root name two windows: give one of them");
+    }
+    // The console is the window's own: a run that asks for it asks for the window.
+    if (o.windowConsole) {
+        if (o.displayNamed && o.display != DisplayChoice::window) {
+            return fail("--window-console is the window's: it cannot go with another --display");
+        }
+        o.display = DisplayChoice::window;
     }
     for (std::size_t i = 0; i < tail.size(); ++i) {
         if (i > 0) o.commandTail += ' ';

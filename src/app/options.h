@@ -16,6 +16,7 @@ struct Options {
     DisplayChoice display = DisplayChoice::automatic;
     bool displayNamed = false;                    // --display was given
     bool screensaver = false;                     // any key ends the run; no title screen
+    bool windowConsole = false;                   // --window-console: keys and text in the window
     GivenWindow window;                           // --window-id, --root, XSCREENSAVER_WINDOW
     std::optional<std::int32_t> clockHundredths;  // --clock, hundredths since midnight
     double refreshHz = 70.0;

@@ -51,8 +51,8 @@ void startConsole(ConsoleSetup setup) {
     c.standardInputFd = setup.standardInputFd;
     c.standardOutputFd = setup.standardOutputFd;
     c.screensaver = setup.screensaver;
-    const bool wholeConsole = c.backend->isWholeConsole();
     const bool ownConsole = c.backend->consoleOfItsOwn();
+    const bool wholeConsole = c.backend->isWholeConsole() || (ownConsole && setup.displayIsConsole);
     c.keysFromDisplay = wholeConsole || isatty(c.standardInputFd) == 1 ||
                         (ownConsole && !isDataStream(c.standardInputFd));
     c.textOnDisplay =

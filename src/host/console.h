@@ -80,6 +80,9 @@ struct ConsoleSetup {
     std::optional<double> unitMs;  // default: one refresh period
     bool printStats = false;
     bool screensaver = false;
+    // The display that is a console of its own is the whole console: its
+    // keys and its text, whatever standard input and output are.
+    bool displayIsConsole = false;
     int standardInputFd = 0;
     int standardOutputFd = 1;
 };

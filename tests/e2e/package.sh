@@ -91,7 +91,8 @@ else
 
   desktop=$root/usr/share/applications/starfield.desktop
   desktop-file-validate "$desktop" || fail "desktop-file-validate found errors"
-  grep -qx 'Exec=starfield --display=window' "$desktop" || fail "the entry does not start the window"
+  grep -qx 'Exec=starfield --display=window --window-console' "$desktop" ||
+    fail "the entry does not start the window as its own console"
   grep -qx 'Icon=starfield' "$desktop" || fail "the entry does not name the icon"
 
   # Each icon is the size its folder says, a tile with rounded (see-through)

@@ -100,3 +100,18 @@ close_window() {
     if kill -0 "$sf" 2>/dev/null; then tool close "$wid" 2>/dev/null || true; fi
     await_exit 10
 }
+
+# start_wm: openbox manages the windows from here on, as on a desktop.
+start_wm() {
+    command -v openbox >/dev/null || skip "openbox is not installed"
+    command -v wmctrl >/dev/null || skip "wmctrl is not installed"
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    retry 10 wmctrl -m || fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
+# program_pid: the program itself, under the terminal runner of start_starfield.
+program_pid() { pgrep -P "$sf" | head -1; }
+
+# cpu_ticks PID: the processor time the process has used, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

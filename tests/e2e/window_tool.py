@@ -7,7 +7,11 @@ usage: window_tool.py COMMAND WINDOW-ID [ARGS]
   save FILE.ppm         save a screenshot of the window
   title                 the picture is the title screen: nine lines in light grey
   the-end               the picture is the final text screen: "the end." in light grey
-  speed-line            the mode 13 picture shows "Speed : 0" on row 23 in white
+  speed-line [N]        the mode 13 picture shows "Speed : N" (0 unless given) on
+                        row 23 in white
+  only-colour RRGGBB    every pixel of the window is of that colour
+  icon                  the window has an icon (_NET_WM_ICON) of at least 32 x 32,
+                        not all of one colour
   stars                 the picture holds only black and the star colours 15, 7, 8,
                         and fills the 4:3 rectangle centred in the window
   pointer-hidden        the pointer, over the window, is an empty picture
@@ -139,11 +143,11 @@ def stars(shot):
     print('picture %dx%d at %d,%d in a %dx%d window' % (pw, ph, px, py, shot.w, shot.h))
 
 
-def speed_line(shot):
+def speed_line(shot, setting='0'):
     glyphs = font(8)
     got = shot.sample(320, 200)
     on = off = on_white = off_white = 0
-    for k, ch in enumerate("Speed : 0 "):
+    for k, ch in enumerate("Speed : %s " % setting):
         for dy, bits in enumerate(glyphs[ord(ch)]):
             for dx in range(8):
                 white = got[176 + dy][k * 8 + dx] == WHITE
@@ -153,8 +157,26 @@ def speed_line(shot):
                     off, off_white = off + 1, off_white + white
     # Stars pass through the line: a few of its pixels may be lit or cut out.
     if on_white < on * 0.9 or off_white > off * 0.1:
-        fail('no "Speed : 0" on row 23: %d of %d glyph pixels white, %d of %d others'
-             % (on_white, on, off_white, off))
+        fail('no "Speed : %s" on row 23: %d of %d glyph pixels white, %d of %d others'
+             % (setting, on_white, on, off_white, off))
+
+
+def icon(d, win):
+    prop = win.get_full_property(d.intern_atom('_NET_WM_ICON'), X.AnyPropertyType)
+    if prop is None or len(prop.value) < 2:
+        fail('the window has no _NET_WM_ICON')
+    values, sizes = list(prop.value), []
+    while len(values) >= 2:
+        w, h = values[0], values[1]
+        pixels = values[2:2 + w * h]
+        if len(pixels) != w * h:
+            fail('a _NET_WM_ICON picture of %dx%d is cut short' % (w, h))
+        if w >= 32 and h >= 32 and len(set(pixels)) > 2:
+            print('icon %dx%d' % (w, h))
+            return
+        sizes.append('%dx%d' % (w, h))
+        values = values[2 + w * h:]
+    fail('no _NET_WM_ICON picture of 32 x 32 or more with a picture on it: %s' % sizes)
 
 
 def close(d, win):
@@ -222,6 +244,9 @@ def main():
     if command == 'saver-on':
         saver_on(d)
         return
+    if command == 'icon':
+        icon(d, win)
+        return
     shot = Shot(win)
     if command == 'save':
         shot.save(sys.argv[3])
@@ -232,7 +257,10 @@ def main():
         check_only(shot, {BLACK, LIGHT})
         compare(shot, text_screen(["the end."]))
     elif command == 'speed-line':
-        speed_line(shot)
+        speed_line(shot, *sys.argv[3:4])
+    elif command == 'only-colour':
+        want = tuple(int(sys.argv[3][i:i + 2], 16) for i in (0, 2, 4))
+        check_only(shot, {want})
     elif command == 'stars':
         stars(shot)
     else:

@@ -54,8 +54,16 @@ KeyPress mapKeyPress(const DesktopKey& key) {
 }
 
 bool isFullScreenToggle(const DesktopKey& key) {
-    return (key.modifiers & kAlt) && key.place == KeyPlace::named &&
+    if (key.place != KeyPlace::named) return false;
+    if (key.named == NamedKey::f11) return (key.modifiers & (kShift | kCtrl | kAlt)) == 0;
+    return (key.modifiers & kAlt) &&
            (key.named == NamedKey::enter || key.named == NamedKey::keypadEnter);
+}
+
+bool altGraphTyped(const DesktopKey& key, char32_t typed) {
+    if (key.place != KeyPlace::typing) return false;
+    const auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    return lower(typed) != lower(key.layoutCharacter);
 }
 
 std::optional<std::uint8_t> codePage437(char32_t cp) {

@@ -52,8 +52,14 @@ struct KeyPress {
 // What a press of this key, with its modifiers, gives.
 KeyPress mapKeyPress(const DesktopKey& key);
 
-// Alt+Enter switches between full screen and a window.
+// Alt+Enter and F11 switch between full screen and a window.
 bool isFullScreenToggle(const DesktopKey& key);
+
+// A key pressed with the right Alt key typed `typed`. Many layouts make that
+// key AltGr, which types a character of its own (']' is AltGr+9 on a German
+// keyboard): then the character is the keystroke. Where it is a plain Alt the
+// text is the key's own character, and the Alt combination counts.
+bool altGraphTyped(const DesktopKey& key, char32_t typed);
 
 // The code page 437 byte of a typed character, if it has one (controls have none).
 std::optional<std::uint8_t> codePage437(char32_t codePoint);

@@ -20,10 +20,11 @@ std::uint32_t findGivenWindow(std::uint32_t id, bool root, std::string& error);
 // which SDL then reports as for its own windows (it selects none on a
 // foreign window). Button presses are asked for where no other client holds
 // them (only one may). From here on an X error about the window (it was
-// destroyed) ends nothing: givenWindowLost() says so instead.
+// destroyed) ends nothing: windowLost() says so instead (window_loss.h).
 void watchGivenWindow(SDL_Window* window);
 
-// The given window is gone: the X server reported an error about it.
-bool givenWindowLost();
+// The window shows its own background again (the desktop's, for the root
+// window) instead of the run's last picture, as before the run.
+void showOwnBackground(SDL_Window* window);
 
 }  // namespace starfield

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "machine/utf8.h"
+
 namespace starfield {
 
 namespace {
@@ -138,12 +140,38 @@ DesktopKey desktopKey(const SDL_Keysym& key) {
     return k;
 }
 
+void KeyEventTranslator::flush(std::deque<Keystroke>& out) {
+    if (waitingForText_) out.push_back(*waitingForText_);
+    waitingForText_.reset();
+}
+
 void KeyEventTranslator::translate(const SDL_Event& event, std::deque<Keystroke>& out) {
+    if (waitingForText_ && event.type == SDL_TEXTINPUT) {
+        const Utf8Character typed = decodeUtf8Character(event.text.text);
+        const bool altGraph = typed.character && altGraphTyped(waitingKey_, *typed.character);
+        if (altGraph) {
+            appendTypedText(event.text.text, out);
+        } else {
+            out.push_back(*waitingForText_);
+        }
+        waitingForText_.reset();
+        pressGaveKeystroke_ = false;
+        return;
+    }
+    flush(out);
     switch (event.type) {
         case SDL_KEYDOWN: {
-            const KeyPress p = mapKeyPress(event.key.keysym);
+            const DesktopKey key = desktopKey(event.key.keysym);
+            const KeyPress p = mapKeyPress(key);
             if (p.role == KeyRole::modifier) return;
             pressGaveKeystroke_ = p.role == KeyRole::keystroke;
+            const bool rightAltOnly = (event.key.keysym.mod & KMOD_RALT) != 0 &&
+                                      (event.key.keysym.mod & (KMOD_LALT | KMOD_CTRL)) == 0;
+            if (pressGaveKeystroke_ && rightAltOnly && key.place == KeyPlace::typing) {
+                waitingForText_ = p.keystroke;
+                waitingKey_ = key;
+                return;
+            }
             if (pressGaveKeystroke_) out.push_back(p.keystroke);
             return;
         }

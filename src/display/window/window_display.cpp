@@ -6,10 +6,12 @@
 #include <csignal>
 #include <deque>
 
+#include "display/window/desktop_window.h"
 #include "display/window/given_window.h"
 #include "display/window/key_mapping.h"
 #include "display/window/pointer_watch.h"
 #include "display/window/server_loss.h"
+#include "display/window/window_loss.h"
 #include "display/window/window_screen.h"
 #include "host/signals.h"
 
@@ -18,6 +20,15 @@ namespace starfield {
 namespace {
 
 constexpr std::int64_t kMillisecondNs = 1'000'000;
+// In full screen the pointer hides after this long without moving.
+constexpr std::int64_t kPointerRestNs = 1'000'000'000;
+
+// Where the pointer is on the screen, as the display server says.
+std::optional<PointerWatch::Point> pointerOf(SDL_Window* window) {
+    int x = 0, y = 0;
+    if (!pointerOnScreen(window, x, y)) return std::nullopt;
+    return PointerWatch::Point{x, y};
+}
 
 void sleepUntil(std::int64_t monotonicDeadlineNs) {
     const timespec deadline{static_cast<time_t>(monotonicDeadlineNs / 1'000'000'000),
@@ -31,7 +42,12 @@ public:
     std::string open(std::uint32_t windowId, bool root, bool fullScreen) {
         std::string error = windowId != 0 || root ? screen_.adopt(windowId, root)
                                                   : screen_.open("starfield", fullScreen);
-        if (error.empty()) watchServerLoss(screen_.window(), serverLost, this);
+        if (!error.empty()) return error;
+        watchServerLoss(screen_.window(), serverLost, this);
+        if (!screen_.given()) {
+            watchWindowLoss(screen_.window());
+            watchVisibility(screen_.window());
+        }
         return error;
     }
 
@@ -48,8 +64,9 @@ public:
         display_ = &display;
         keysFromWindow_ = how.keysFromDisplay;
         if (how.screensaver) {
-            pointer_.emplace(monotonicNs());
+            pointer_.emplace(monotonicNs(), pointerOf(screen_.window()));
             screen_.hidePointer();
+            leaveServerSaver(screen_.window());
         }
         screen_.present(display);
         textChanged_ = false;
@@ -64,12 +81,18 @@ public:
         unseen_ = true;
     }
     void prepare(const DisplayState& display, std::int64_t atNs) override {
-        if (closed_) return;
+        if (closed_ || outOfView()) return;
         screen_.render(display);
         preparedFor_ = atNs;
     }
     void present(const DisplayState& display, std::int64_t atNs) override {
         if (closed_) return;
+        if (outOfView()) {
+            // Nothing is drawn while nobody can see it; the clock goes on.
+            preparedFor_ = -1;
+            if (!display.mode->graphics) textChanged_ = false;
+            return;
+        }
         // A picture made for this refresh only goes on view.
         if (preparedFor_ == atNs) {
             screen_.show();
@@ -99,6 +122,13 @@ private:
         static_cast<WindowDisplay*>(self)->reportEnding({SIGHUP});
     }
     void handle(const SDL_Event& event);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    // Minimised, hidden or fully covered by other windows.
+    bool outOfView() const { return minimised_ || covered_; }
+    // Back on view: the picture as the display state is now.
+    void backOnView();
+    // In full screen the pointer hides once it has rested a second.
+    void hideRestingPointer();
     // A screensaver's run: every key, a deliberate movement of the pointer
     // and a click each end it, as the keystroke {0, 0}.
     void handleAsScreensaver(const SDL_Event& event);
@@ -120,23 +150,73 @@ private:
     // Something was put on view since the program last took a key.
     bool unseen_ = false;
     bool closed_ = false;
+    bool minimised_ = false;
+    bool covered_ = false;
+    std::int64_t pointerMovedNs_ = 0;
+    bool pointerHidden_ = false;
     std::int64_t preparedFor_ = -1;  // the refresh of the picture render() made
 };
+
+void WindowDisplay::backOnView() {
+    if (outOfView()) return;
+    if (display_) {
+        preparedFor_ = -1;
+        screen_.present(*display_);
+    } else {
+        screen_.presentAgain();
+    }
+}
+
+void WindowDisplay::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            // The window was closed: the run ends normally.
+            closed_ = true;
+            reportEnding({});
+            return;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            // A window the run was given is the screensaver program's to show.
+            if (!screen_.given()) minimised_ = true;
+            return;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (minimised_) {
+                minimised_ = false;
+                backOnView();
+                return;
+            }
+            screen_.presentAgain();
+            return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: screen_.keepLeastSize(); [[fallthrough]];
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (!outOfView()) screen_.presentAgain();
+            return;
+        default: return;
+    }
+}
+
+void WindowDisplay::hideRestingPointer() {
+    if (pointer_ || pointerHidden_ || screen_.given()) return;
+    if ((SDL_GetWindowFlags(screen_.window()) & SDL_WINDOW_FULLSCREEN) == 0) return;
+    if (monotonicNs() - pointerMovedNs_ < kPointerRestNs) return;
+    SDL_ShowCursor(SDL_DISABLE);
+    pointerHidden_ = true;
+}
 
 void WindowDisplay::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: break;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: screen_.presentAgain(); return;
-                default: return;
+        case SDL_WINDOWEVENT: handleWindowEvent(event.window); return;
+        case SDL_SYSWMEVENT:
+            noteWindowDestroyed(event);
+            if (const auto covered = fullyCoveredNews(event)) {
+                const bool wasCovered = covered_;
+                covered_ = *covered;
+                if (wasCovered && !covered_) backOnView();
             }
-            break;
+            return;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: screen_.restore(); return;
         case SDL_KEYDOWN:
@@ -155,7 +235,14 @@ void WindowDisplay::handle(const SDL_Event& event) {
             if (keysFromWindow_ && !pointer_) translator_.translate(event, typeAhead_);
             return;
         case SDL_MOUSEMOTION:
+            pointerMovedNs_ = monotonicNs();
+            if (pointerHidden_) {
+                SDL_ShowCursor(SDL_ENABLE);
+                pointerHidden_ = false;
+            }
+            [[fallthrough]];
         case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
             if (pointer_) handleAsScreensaver(event);
             return;
         default: return;
@@ -168,30 +255,32 @@ void WindowDisplay::handle(const SDL_Event& event) {
 void WindowDisplay::handleAsScreensaver(const SDL_Event& event) {
     if (!keysFromWindow_) return;
     const std::int64_t now = monotonicNs();
-    // Where the pointer is on the screen, not in the window: the window
-    // may move under it as it goes full screen.
-    int x = 0, y = 0;
+    bool stirred = event.type == SDL_KEYDOWN;
     if (event.type == SDL_MOUSEMOTION) {
-        if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID)) {
-            SDL_GetWindowPosition(window, &x, &y);
+        // Where the pointer is on the screen, as the server says, not in the
+        // window: a window manager's frame or a move to full screen shifts the
+        // window's own coordinates, and the run's resting point is the screen's.
+        if (const auto at = pointerOf(screen_.window())) {
+            stirred = pointer_->moved(at->x, at->y, now);
         }
-        x += event.motion.x;
-        y += event.motion.y;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL) {
+        stirred = pointer_->settled(now);
     }
-    const bool stirred = event.type == SDL_KEYDOWN ||
-                         (event.type == SDL_MOUSEMOTION && pointer_->moved(x, y, now)) ||
-                         (event.type == SDL_MOUSEBUTTONDOWN && pointer_->clicked(now));
     if (stirred && typeAhead_.empty()) typeAhead_.push_back(Keystroke{0, 0});
 }
 
 void WindowDisplay::pumpEvents() {
     SDL_Event event;
     while (!closed_ && SDL_PollEvent(&event)) handle(event);
-    if (!closed_ && screen_.given() && givenWindowLost()) {
-        // The window the run was given is gone: the run ends normally.
+    // SDL queues a key's text with its press: a press still waiting for
+    // text now has none.
+    translator_.flush(typeAhead_);
+    if (!closed_ && windowLost()) {
+        // Another program destroyed the window: the run ends as a close does.
         closed_ = true;
         reportEnding({});
     }
+    if (!closed_) hideRestingPointer();
 }
 
 void WindowDisplay::waitForEvent(std::int64_t monotonicDeadlineNs) {
@@ -199,7 +288,10 @@ void WindowDisplay::waitForEvent(std::int64_t monotonicDeadlineNs) {
     if (left <= 0 || closed_) return;
     SDL_Event event;
     const int ms = static_cast<int>((left + kMillisecondNs - 1) / kMillisecondNs);
-    if (SDL_WaitEventTimeout(&event, ms)) handle(event);
+    if (SDL_WaitEventTimeout(&event, ms)) {
+        handle(event);
+        pumpEvents();
+    }
 }
 
 void WindowDisplay::waitUntil(std::int64_t monotonicDeadlineNs) {
@@ -249,6 +341,12 @@ void WindowDisplay::waitForKeystroke() {
 }
 
 void WindowDisplay::finish(const DisplayState& display, const DisplayFinish& how) {
+    // A window the run was given shows what it showed before, however the
+    // run ends: the desktop's background comes back on the root window.
+    if (screen_.given()) {
+        showOwnBackground(screen_.window());
+        return;
+    }
     // Ending on a signal, nothing waits.
     if (how.bySignal || closed_) return;
     screen_.present(display);

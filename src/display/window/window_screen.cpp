@@ -7,24 +7,29 @@
 #include <cstring>
 
 #include "display/window/given_window.h"
+#include "display/window/window_icon.h"
 
 namespace starfield {
 
 namespace {
 
-// The first size of the window: 4:3, large enough to see the pixels, and
-// within the desktop.
+// The smallest window that shows every column and row of the picture.
+constexpr int kLeastWidth = 320;
+constexpr int kLeastHeight = 240;
+
+// The first size of the window: the largest whole multiple of 320 x 240
+// within three quarters of the desktop's width and height, so that its
+// pixels are as large on a dense screen as on a common one (960 x 720 on a
+// 1920 x 1080 screen, 1920 x 1440 on 3840 x 2160), and never less than 320 x 240.
 void initialSize(int& width, int& height) {
-    width = 960;
-    height = 720;
+    int scale = 3;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const WindowRect fit = letterbox(usable.w * 9 / 10, usable.h * 9 / 10);
-        if (fit.width < width) {
-            width = std::max(fit.width, 320);
-            height = std::max(fit.height, 240);
-        }
+        scale =
+            std::max(1, std::min(usable.w * 3 / 4 / kLeastWidth, usable.h * 3 / 4 / kLeastHeight));
     }
+    width = kLeastWidth * scale;
+    height = kLeastHeight * scale;
 }
 
 // True when the GL of the renderer draws on the CPU (Mesa's llvmpipe, say, on
@@ -87,18 +92,22 @@ bool takesArgb(const SDL_Surface& surface) {
 WindowScreen::~WindowScreen() = default;
 
 std::string WindowScreen::startVideo(bool x11Only) {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
     // Signals stay the program's own: SDL would turn Ctrl+C into a close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The desktop's own screen blanking and locking go on while the stars move.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL connects to the session's message bus as it starts; with none
+    // named, the bus library would start a bus of its own (dbus-launch and a
+    // dbus-daemon) that outlives the run. The program needs none of it.
+    if (!set("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     // The software renderer draws into shared memory with the X server, not
     // through a GL texture of its own.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
     const bool driverChosen = set("SDL_VIDEODRIVER");
     if (x11Only) {
         // A window id is an X window's.
@@ -146,7 +155,14 @@ std::string WindowScreen::open(const char* title, bool fullScreen) {
         release();
         return "cannot open a window (" + why + ")";
     }
-    SDL_SetWindowMinimumSize(window_, 160, 120);
+    SDL_SetWindowMinimumSize(window_, kLeastWidth, kLeastHeight);
+    // The menu's icon, for the task bar and the window's frame.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(kWindowIconPixels), kWindowIconSize, kWindowIconSize, 32,
+            kWindowIconSize * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
     SDL_StartTextInput();
     return {};
 }
@@ -310,6 +326,14 @@ void WindowScreen::toggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     presentAgain();
+}
+
+void WindowScreen::keepLeastSize() {
+    if (!window_ || given_) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width >= kLeastWidth && height >= kLeastHeight) return;
+    SDL_SetWindowSize(window_, std::max(width, kLeastWidth), std::max(height, kLeastHeight));
 }
 
 void WindowScreen::restore() {

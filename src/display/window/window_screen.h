@@ -44,6 +44,9 @@ public:
     // Shows the last picture again (after an expose or a resize).
     void presentAgain();
     void toggleFullScreen();
+    // A window of its own made smaller than 320 x 240 (where no window
+    // manager holds it to its least size) grows back to it.
+    void keepLeastSize();
     // The renderer lost its textures: make them again from the last picture.
     void restore();
 
