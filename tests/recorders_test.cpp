@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -158,6 +159,71 @@ TEST(PngFrames, EachFrameHasThePaletteItUsesAtTheLeastBitDepth) {
         }
         EXPECT_EQ(png.pixels, screenPixels(*display));
     }
+}
+
+// A frame's name that is there as anything but a file of the program's own
+// is replaced by the frame, never followed or written through.
+TEST(PngFrames, AFramesNameIsReplacedNeverFollowed) {
+    struct Case {
+        const char* what;
+        std::function<void(const ScratchDirectory&)> make;  // makes f/000001.png
+    };
+    const Case cases[] = {
+        {"a symbolic link to a file outside",
+         [](const ScratchDirectory& d) {
+             symlink("../precious.txt", (d / "f/000001.png").c_str());
+         }},
+        {"a symbolic link to nothing",
+         [](const ScratchDirectory& d) { symlink("../gone.txt", (d / "f/000001.png").c_str()); }},
+        {"a second name of a file outside",
+         [](const ScratchDirectory& d) {
+             link((d / "precious.txt").c_str(), (d / "f/000001.png").c_str());
+         }},
+        {"a FIFO that nothing reads",
+         [](const ScratchDirectory& d) { mkfifo((d / "f/000001.png").c_str(), 0666); }},
+        {"an earlier run's frame", [](const ScratchDirectory& d) {
+             std::ofstream(d / "f/000001.png") << "an earlier frame";
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        std::ofstream(dir / "precious.txt") << "precious";
+        ASSERT_EQ(mkdir((dir / "f").c_str(), 0777), 0);
+        c.make(dir);
+        auto display = mode13Screen();
+        put(*display, 7, 7, 15);
+        testing::internal::CaptureStderr();
+        PngFramesRecorder recorder(dir / "f");
+        recorder.picture(*display, 0);
+        recorder.finish(kCs);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(recorder.failed());
+        EXPECT_EQ(fileBytes(dir / "precious.txt"), "precious");
+        EXPECT_FALSE(std::filesystem::exists(dir / "gone.txt"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(dir / "f/000001.png")));
+        EXPECT_EQ(readPng(dir / "f/000001.png").pixels, screenPixels(*display));
+        EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"f", "precious.txt"}));
+    }
+}
+
+// A directory in a frame's place cannot be replaced: the recording stops
+// there with one message and the directory stays as it was.
+TEST(PngFrames, ADirectoryInAFramesPlaceStopsTheRecording) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkdir((dir / "000002.png").c_str(), 0777), 0);
+    std::ofstream(dir / "000002.png/kept") << "kept";
+    auto display = mode13Screen();
+    testing::internal::CaptureStderr();
+    PngFramesRecorder recorder(dir.path());
+    for (int i = 0; i < 3; ++i) recorder.picture(*display, i * kCs);
+    recorder.finish(4 * kCs);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    EXPECT_NE(messages.find("000002.png"), std::string::npos) << messages;
+    EXPECT_TRUE(recorder.failed());
+    EXPECT_EQ(fileBytes(dir / "000002.png/kept"), "kept");
+    EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"000001.png", "000002.png"}));
 }
 
 TEST(PngFrames, AFailedWriteStopsTheRecordingWithOneMessage) {

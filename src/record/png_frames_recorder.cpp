@@ -1,7 +1,9 @@
 #include "record/png_frames_recorder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -113,6 +115,33 @@ bool writePng(std::FILE* file, const png_color* palette, const std::uint8_t* pix
     return true;
 }
 
+// Opens a frame's name for writing as a regular file of this program's own.
+// Whatever else has that name (a symbolic link, a FIFO, a device, a second
+// name of another file) is removed first, never followed or written
+// through: only the frame's own name changes. A directory cannot be
+// removed so, and the frame then fails.
+int openFrameFile(const std::string& path) {
+    constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    // A FIFO without a reader must not hold the run up: opening it then
+    // fails at once (ENXIO), as a symbolic link does (ELOOP).
+    int fd = ::open(path.c_str(), kFlags | O_CREAT | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+            if (ftruncate(fd, 0) == 0 && fcntl(fd, F_SETFL, 0) == 0) return fd;
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        ::close(fd);
+    } else if (errno != ELOOP && errno != ENXIO) {
+        return -1;
+    }
+    if (unlink(path.c_str()) != 0) return -1;
+    return ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+}
+
 }  // namespace
 
 std::string writeIndexedPng(const std::string& path, const DisplayState& display) {
@@ -121,8 +150,15 @@ std::string writeIndexedPng(const std::string& path, const DisplayState& display
     for (std::size_t i = 0; i < palette.size(); ++i) {
         palette[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return std::strerror(errno);
+    const int fd = openFrameFile(path);
+    if (fd < 0) return std::strerror(errno);
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        unlink(path.c_str());
+        return std::strerror(error);
+    }
     errno = 0;
     PngErrors errors;
     const std::uint8_t highest = highestIndex(display.pixels.data());
@@ -132,7 +168,7 @@ std::string writeIndexedPng(const std::string& path, const DisplayState& display
     const bool closed = std::fclose(file) == 0;
     if (written && closed) return {};
     const int closeErrno = errno != 0 ? errno : EIO;
-    std::remove(path.c_str());  // no partly written frame is left
+    unlink(path.c_str());  // no partly written frame is left
     if (written) return std::strerror(closeErrno);
     // A failed write says why through errno; libpng's own failures in words.
     if (errors.writeErrno != 0) return std::strerror(errors.writeErrno);

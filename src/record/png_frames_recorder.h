@@ -6,7 +6,8 @@
 // index that was on the screen and each frame stands alone. After a run
 // the directory holds that run's frames and no others of this program's
 // numbering (a longer run's before it are removed); no other file is
-// touched. A run without pictures leaves the directory as it was, and one
+// touched: a frame's name that is a symbolic link, a FIFO or a second name
+// of another file is replaced by the frame, never followed. A run without pictures leaves the directory as it was, and one
 // made for it is removed again.
 #include <cstdint>
 #include <string>

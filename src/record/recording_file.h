@@ -29,7 +29,6 @@ public:
     // A regular file under a temporary name: it can be cut back.
     bool replacesFile() const { return !temporaryPath_.empty(); }
     const std::string& path() const { return path_; }
-    const std::string& temporaryPath() const { return temporaryPath_; }
 
     // Writes all the bytes at the end; false with errno set when it could not.
     bool write(const std::uint8_t* bytes, std::size_t length);

@@ -3,7 +3,8 @@
 # is not taken by the GIF, an existing file stays until the new one is whole
 # (and stays as it was when the run is refused or shows no picture), a FIFO
 # neither hangs nor kills the run, a disk that fills leaves a valid GIF of
-# the frames written, and the frames folder holds exactly the run's frames.
+# the frames written, the frames folder holds exactly the run's frames, and
+# a frame's name that is a link is replaced, never written through.
 set -u
 bin=$1
 dir=$(mktemp -d)
@@ -154,6 +155,23 @@ printf '%03d\033' 0 | "$bin" --display=none -X $noon --frames="$dir/frames" >/de
 printf '%03d\033' 0 | "$bin" --display=none -X $noon --frames="$dir/fresh" >/dev/null
 diff <(ls "$dir/frames") <( (ls "$dir/fresh"; echo notes.txt) | sort) >/dev/null ||
   fail "frames after a shorter run: $(ls "$dir/frames" | wc -l) files, $(ls "$dir/fresh" | wc -l) frames"
+
+# A frame's name that is a link elsewhere: the link is replaced by the
+# frame, and what it pointed at stays as it was.
+mkdir "$dir/fr"
+printf 'precious' >"$dir/precious.txt"
+ln -s ../precious.txt "$dir/fr/000002.png"
+ln -s ../missing.txt "$dir/fr/000003.png"
+printf '%03d\033' 0 | "$bin" --display=none -X $noon --frames="$dir/fr" >/dev/null 2>"$dir/err"
+status=$?
+[[ $status == 0 ]] || fail "frame name a link: status $status: $(cat "$dir/err")"
+[[ $(cat "$dir/precious.txt") == precious ]] || fail "frame name a link: precious.txt was written"
+[[ ! -e $dir/missing.txt ]] || fail "frame name a link: a dangling link's target was made"
+for png in "$dir/fr/000002.png" "$dir/fr/000003.png"; do
+  [[ -f $png && ! -L $png ]] || fail "frame name a link: $png is not a frame of its own"
+  identify -regard-warnings "$png" >/dev/null 2>&1 || fail "frame name a link: $png is not a PNG"
+done
+cmp -s "$dir/fr/000002.png" "$dir/fresh/000002.png" || fail "frame name a link: frame 2 differs"
 
 ((failures)) && { echo "$failures failure(s)"; exit 1; }
 ((skipped)) && { echo "skip: everything else passed"; exit 77; }
