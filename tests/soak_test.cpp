@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "host/console.h"
 #include "program/animation.h"
 #include "services/random.h"
 #include "services/screen.h"

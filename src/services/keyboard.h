@@ -4,7 +4,7 @@
 #include <string>
 
 #include "compat/cxx20.h"
-#include "host/key_source.h"
+#include "machine/keystroke.h"
 
 namespace starfield {
 

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "host/console.h"
+
 namespace starfield {
+
+// A reference to a part of an object with static storage is bound before
+// any code runs, so plotPixel may use it however early it is called.
+constinit DisplayState& screenState = theConsole.display;
 
 namespace {
 

@@ -5,12 +5,17 @@
 #include <string_view>
 
 #include "compat/cxx20.h"
-#include "host/console.h"
+#include "machine/display_state.h"
 #include "services/run_end.h"
 
 namespace starfield {
 
 using Where = SourceLocation;
+
+// The display state that the screen services work on, which is the
+// console's. The reference lets plotPixel, the hot path, stay inline while
+// the layers above the services never see the console itself.
+extern DisplayState& screenState;
 
 void setScreenMode(std::int16_t mode, Where where = Where::current());
 void setTextColour(std::int16_t foreground, Where where = Where::current());
@@ -22,7 +27,7 @@ void printNumberLine(std::int16_t value);
 // The hot path: a bounds test and one byte store.
 inline void plotPixel(std::int16_t x, std::int16_t y, std::int16_t colour,
                       Where where = Where::current()) {
-    DisplayState& display = console().display;
+    DisplayState& display = screenState;
     if (!display.mode->graphics) fatalError(kIllegalFunctionCall, Service::plotPixel, where);
     plotInViewPort(display, x, y, colour);
 }

@@ -9,13 +9,15 @@ starfield_layer(starfield_web display/web SOURCES browser_keys.cpp web_display.c
   USES starfield_display_shared starfield_host)
 starfield_layer(starfield_display display SOURCES display_choice.cpp)
 starfield_layer(starfield_app app SOURCES options.cpp page_command_line.cpp
-  USES starfield_display starfield_program)
+  USES starfield_display PRIVATE_USES starfield_host)
 target_compile_definitions(starfield_app PUBLIC STARFIELD_VERSION="${PROJECT_VERSION}")
 
 set(STARFIELD_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 set(web ${CMAKE_CURRENT_LIST_DIR})
 add_executable(starfield_page app/page_main.cpp)
-target_link_libraries(starfield_page PRIVATE starfield_app starfield_web)
+# page_main.cpp belongs to the app layer and uses what the app layer uses.
+target_link_libraries(starfield_page PRIVATE starfield_app starfield_web starfield_program
+                      starfield_host)
 set_target_properties(starfield_page PROPERTIES OUTPUT_NAME starfield SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${STARFIELD_PAGE_DIR})
 target_link_options(starfield_page PRIVATE
