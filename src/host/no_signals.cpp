@@ -12,6 +12,8 @@ int signalWakeFd() { return -1; }
 PendingSignals takePendingSignals() { return {}; }
 void drainSignalWake() {}
 void publishEmergencyRestore(EmergencyRestore) {}
+void noteTemporaryFile(const std::string&) {}
+void forgetTemporaryFile(const std::string&) {}
 void stopForSuspend() {}
 
 }  // namespace starfield

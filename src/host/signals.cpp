@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -15,11 +17,11 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 
 namespace {
 
-// Every signal whose default action ends the process, but the crashes; the
-// real-time signals are added when installing.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGPIPE, SIGUSR1,
-                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ,
-                                       SIGIO,   SIGPWR,  SIGSYS,    SIGSTKFLT};
+// Every signal whose default action ends the process (signal(7)), but the
+// crashes and SIGKILL; the real-time signals are added when installing.
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP,  SIGPIPE,
+                                       SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                       SIGXFSZ, SIGIO,   SIGPWR,  SIGSYS,    SIGSTKFLT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array kOtherSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -38,6 +40,15 @@ std::atomic<const EmergencyRestore*> emergency{nullptr};
 
 struct sigaction previous[NSIG];
 bool handled[NSIG];
+
+// The temporary files that a handler removes before it ends the process at
+// once. A handler reads a slot only once it is marked used, and the path is
+// written before the mark, so a slot is never read half written.
+struct TemporaryFileSlot {
+    std::atomic<bool> used{false};
+    char path[PATH_MAX];
+};
+TemporaryFileSlot temporaryFiles[8];
 
 // A crash from a stack overflow still needs a stack to restore the terminal on.
 alignas(16) char crashStack[64 * 1024];
@@ -61,10 +72,17 @@ void restoreTerminal() {
     }
 }
 
-// The run is stuck: restore the terminal here and die by the signal that
-// asked first.
+void removeTemporaryFiles() {
+    for (const TemporaryFileSlot& slot : temporaryFiles) {
+        if (slot.used.load()) unlink(slot.path);
+    }
+}
+
+// The run is stuck: restore the terminal here, remove what was left half
+// made, and die by the signal that asked first.
 void restoreAndDie(int signalNumber) {
     restoreTerminal();
+    removeTemporaryFiles();
     signal(signalNumber, SIG_DFL);
     sigset_t unblock;
     sigemptyset(&unblock);
@@ -77,11 +95,15 @@ void restoreAndDie(int signalNumber) {
 // A crash: restore the terminal, then let the action that was there before
 // (the default's core dump, or a sanitizer's report of a real fault) have
 // the signal; one sent from outside gets the default. It is raised again and
-// delivered once this handler returns.
+// delivered once this handler returns. A signal sent from outside (kill -SEGV
+// to have a core dump) leaves the program's memory sound, so the temporary
+// files it names are removed too; after a real fault that memory is not to
+// be trusted with a path to remove.
 void onCrash(int signalNumber, siginfo_t* info, void*) {
     restoreTerminal();
     const bool sent = info == nullptr || info->si_code <= 0;
     if (sent) {
+        removeTemporaryFiles();
         signal(signalNumber, SIG_DFL);
     } else {
         sigaction(signalNumber, &previous[signalNumber], nullptr);
@@ -186,6 +208,22 @@ PendingSignals takePendingSignals() {
 void publishEmergencyRestore(EmergencyRestore restore) {
     publishedRestores.push_back(std::make_unique<EmergencyRestore>(std::move(restore)));
     emergency.store(publishedRestores.back().get());
+}
+
+void noteTemporaryFile(const std::string& path) {
+    if (path.size() >= PATH_MAX) return;
+    for (TemporaryFileSlot& slot : temporaryFiles) {
+        if (slot.used.load()) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.used.store(true);
+        return;
+    }
+}
+
+void forgetTemporaryFile(const std::string& path) {
+    for (TemporaryFileSlot& slot : temporaryFiles) {
+        if (slot.used.load() && path == slot.path) slot.used.store(false);
+    }
 }
 
 void stopForSuspend() {

@@ -3,7 +3,8 @@
 // what came and wake the main loop through a pipe; the run's end does the
 // work. Only a second ending signal, which comes when the first could not be
 // served, and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) make a
-// handler restore the terminal itself and end the process.
+// handler restore the terminal itself, remove the temporary files noted
+// (but after a real fault) and end the process.
 #include <termios.h>
 
 #include <csignal>
@@ -58,6 +59,14 @@ void drainSignalWake();
 // What a handler writes on a second ending signal; replaced whenever the
 // terminal changes.
 void publishEmergencyRestore(EmergencyRestore restore);
+
+// A temporary file (a recording's, under its hidden name) that a handler
+// removes when it ends the process at once: on a crash signal sent from
+// outside, or on a second ending signal. The run's own end finishes it as
+// usual. Up to eight are noted at a time, each path shorter than PATH_MAX.
+void noteTemporaryFile(const std::string& path);
+// The file was put in place or removed: a handler no longer touches it.
+void forgetTemporaryFile(const std::string& path);
 
 // Stops the process for SIGTSTP with its default action; returns on SIGCONT.
 void stopForSuspend();

@@ -101,6 +101,7 @@ std::string RecordingFile::open(const std::string& path) {
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return std::strerror(errno);
     temporaryPath_ = pattern;
+    noteTemporaryFile(temporaryPath_);
     fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
     return {};
 }
@@ -148,6 +149,7 @@ bool RecordingFile::commit() {
         error = errno;
     }
     if (ok) {
+        forgetTemporaryFile(temporaryPath_);
         temporaryPath_.clear();
     } else {
         discard();
@@ -160,6 +162,7 @@ void RecordingFile::discard() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temporaryPath_.empty()) {
         unlink(temporaryPath_.c_str());
+        forgetTemporaryFile(temporaryPath_);
         temporaryPath_.clear();
     }
 }

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib/tmux_pane.bash"
 
 start_pane 80 25
-for signal in TERM HUP INT QUIT USR1 ALRM SEGV ABRT; do
+for signal in TERM HUP INT QUIT TRAP SYS USR1 ALRM SEGV ABRT; do
     run_starfield_in_subshell -X
     wait_for_stars || fail "$signal: no stars"
     signal_starfield "$signal"
