@@ -18,8 +18,31 @@
 #include "display/terminal/render/picture_layout.h"
 #include "display/terminal/render/resampling.h"
 #include "terminal_model.h"
+#include "test_names.h"
 
 namespace starfield {
+
+// How the parameters of the cases below print, in ctest's list too.
+static const char* nameOf(CellMode mode) {
+    static constexpr const char* kNames[] = {"automatic", "blocks",   "halfBlocks",
+                                             "quadrants", "sextants", "braille"};
+    return kNames[static_cast<int>(mode)];
+}
+static const char* nameOf(ColourDepth depth) {
+    static constexpr const char* kNames[] = {"direct", "indexed256", "indexed16", "none"};
+    return kNames[static_cast<int>(depth)];
+}
+static const char* nameOf(PixelProtocol protocol) {
+    static constexpr const char* kNames[] = {"cells", "sixel", "kitty"};
+    return kNames[static_cast<int>(protocol)];
+}
+static void PrintTo(CellMode mode, std::ostream* os) { *os << nameOf(mode); }
+static void PrintTo(ColourDepth depth, std::ostream* os) { *os << nameOf(depth); }
+static void PrintTo(const TerminalCapabilities& t, std::ostream* os) {
+    *os << nameOf(t.pixels) << " " << t.columns << "x" << t.rows;
+    if (t.cellWidthPx != 0) *os << ", cells " << t.cellWidthPx << "x" << t.cellHeightPx;
+    *os << ", " << nameOf(t.cellMode) << ", " << nameOf(t.colours);
+}
 
 namespace {
 
@@ -68,6 +91,19 @@ struct LayoutCase {
     int columns, rows, cellWidthPx, cellHeightPx;
 };
 
+// "80x25", or "80x25_cells9x18" when the terminal gave its cell size.
+std::string sizeName(int columns, int rows, int cellWidthPx = 0, int cellHeightPx = 0) {
+    std::string name = std::to_string(columns) + "x" + std::to_string(rows);
+    if (cellWidthPx != 0) {
+        name += "_cells" + std::to_string(cellWidthPx) + "x" + std::to_string(cellHeightPx);
+    }
+    return name;
+}
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << sizeName(c.columns, c.rows, c.cellWidthPx, c.cellHeightPx);
+}
+
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, FitsCentredInTheScreensShape) {
@@ -99,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Layout,
                                            LayoutCase{79, 23, 0, 0}, LayoutCase{200, 30, 0, 0},
                                            LayoutCase{40, 60, 0, 0}, LayoutCase{80, 25, 9, 18},
                                            LayoutCase{80, 25, 10, 10}, LayoutCase{133, 41, 7, 15},
-                                           LayoutCase{3, 2, 0, 0}, LayoutCase{1, 1, 0, 0}));
+                                           LayoutCase{3, 2, 0, 0}, LayoutCase{1, 1, 0, 0}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             const LayoutCase& c = info.param;
+                             return sizeName(c.columns, c.rows, c.cellWidthPx, c.cellHeightPx);
+                         });
 
 TEST(Layout, DensestCellsThatTheResolutionNeeds) {
     const std::tuple<int, int, CellMode> cases[] = {
@@ -267,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(CellMode::blocks, CellMode::halfBlocks, CellMode::quadrants,
                           CellMode::sextants, CellMode::braille),
-        ::testing::Values(ColourDepth::direct, ColourDepth::indexed256, ColourDepth::indexed16)));
+        ::testing::Values(ColourDepth::direct, ColourDepth::indexed256, ColourDepth::indexed16)),
+    [](const ::testing::TestParamInfo<std::tuple<CellMode, ColourDepth>>& info) {
+        return std::string(nameOf(std::get<0>(info.param))) + "_" + nameOf(std::get<1>(info.param));
+    });
 
 TEST(CellGlyphs, PatternsDrawTheirSubPixels) {
     EXPECT_EQ(cellGlyph(CellMode::halfBlocks, 1), 0x2580u);
@@ -644,7 +687,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Tiny: a grid pixel covers much of the screen, made again
         // pixel by pixel or in one pass.
         std::tuple{CellMode::braille, 1, 1}, std::tuple{CellMode::braille, 2, 1},
-        std::tuple{CellMode::halfBlocks, 8, 3}, std::tuple{CellMode::braille, 20, 6}));
+        std::tuple{CellMode::halfBlocks, 8, 3}, std::tuple{CellMode::braille, 20, 6}),
+    [](const ::testing::TestParamInfo<std::tuple<CellMode, int, int>>& info) {
+        // std::get, as a macro's argument splits at the commas of a binding.
+        return std::string(nameOf(std::get<0>(info.param))) + "_" +
+               sizeName(std::get<1>(info.param), std::get<2>(info.param));
+    });
 
 // --- real pixels ----------------------------------------------------------
 
@@ -779,7 +827,12 @@ TEST_P(SixelChanges, EveryPictureEndsAsAFreshDrawingOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(CellSizes, SixelChanges,
                          ::testing::Values(std::tuple{80, 25, 10, 20}, std::tuple{80, 25, 8, 16},
-                                           std::tuple{61, 31, 7, 13}, std::tuple{40, 60, 9, 17}));
+                                           std::tuple{61, 31, 7, 13}, std::tuple{40, 60, 9, 17}),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int, int, int>>& info) {
+                             const auto& p = info.param;
+                             return sizeName(std::get<0>(p), std::get<1>(p), std::get<2>(p),
+                                             std::get<3>(p));
+                         });
 
 std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, std::string& keys) {
     std::string base64;
@@ -1033,11 +1086,10 @@ INSTANTIATE_TEST_SUITE_P(
                       pixelTerminalOf(PixelProtocol::kitty, 20, 6, 8, 16)),
     [](const ::testing::TestParamInfo<TerminalCapabilities>& info) {
         const TerminalCapabilities& t = info.param;
-        const char* surface = t.pixels == PixelProtocol::sixel   ? "sixel"
-                              : t.pixels == PixelProtocol::kitty ? "kitty"
-                                                                 : "cells";
-        return std::string(surface) + std::to_string(t.columns) + "x" + std::to_string(t.rows) +
-               "_" + std::to_string(info.index);
+        const std::string surface = t.pixels == PixelProtocol::none
+                                        ? std::string("cells_") + nameOf(t.cellMode)
+                                        : nameOf(t.pixels);
+        return surface + "_" + sizeName(t.columns, t.rows, t.cellWidthPx, t.cellHeightPx);
     });
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "display/window/key_mapping.h"
 #include "services/keyboard.h"
+#include "test_names.h"
 
 namespace starfield {
 namespace {
@@ -64,6 +65,12 @@ struct Case {
     Typed key;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return testNameOf(info.param.what);
+}
 
 class WindowKeyTable : public ::testing::TestWithParam<Case> {};
 
@@ -156,7 +163,7 @@ const std::vector<Case> kCases = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTable, ::testing::ValuesIn(kCases), caseName);
 
 // Alt with the keypad's digits composes a character code on the PC, so
 // those keys give nothing of their own, Num Lock or not: neither the digit
@@ -173,7 +180,7 @@ const std::vector<Case> kAltKeypadCases = {
     {"Ctrl+keypad 7 is Ctrl+Home", {SDLK_KP_7, SDL_SCANCODE_KP_7, kCtrl, nullptr}, {s({0, 119})}},
 };
 
-INSTANTIATE_TEST_SUITE_P(AltKeypad, WindowKeyTable, ::testing::ValuesIn(kAltKeypadCases));
+INSTANTIATE_TEST_SUITE_P(AltKeypad, WindowKeyTable, ::testing::ValuesIn(kAltKeypadCases), caseName);
 
 // The keystroke itself, where the key strings cannot tell: the codes that
 // the PC reports for keys it does not deliver.
