@@ -9,17 +9,26 @@ usage: web_tool.py SCENARIO PAGE-DIR STARFIELD
   frames      with ?-X&clock=12:00:00.00 every held picture is the headless
               display's --frames picture of the same number
   refusals    options the page refuses, and pages that cannot start
+  browser-keys  the browser's own keys stay its own at the title, in the run
+              and after the end; every keyboard layout types "[", "]" and "s"
+  idle        the title and "the end." run no timer and no animation frame
+  load        no error on a normal load, the screen's text for a screen
+              reader, reduced motion, the page opened as a file
+  phone       a phone's touch screen: a tap passes the title, the controls
+              change the speed, show it and end the run
 The page is served from PAGE-DIR on 127.0.0.1; STARFIELD is the native
 program, for the headless pictures. Exit status 0 when every check holds.
 """
 import base64
 import hashlib
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, 'lib'))
@@ -117,6 +126,9 @@ class Page:
 
     def open(self, query=''):
         self.browser.navigate(self.url + query)
+
+    def open_url(self, url):
+        self.browser.navigate(url)
 
     def evaluate(self, expression):
         return self.browser.evaluate(expression)
@@ -300,6 +312,290 @@ def resize(page):
         fail('the run did not go on through the full-screen toggles')
 
 
+def rect(page, selector):
+    return page.evaluate("""(() => { const r = document.querySelector(%r).getBoundingClientRect();
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                width: r.width, height: r.height}; })()""" % selector)
+
+
+def tap(page, selector):
+    r = rect(page, selector)
+    if r['width'] == 0:
+        fail('%s is not on view' % selector)
+    page.browser.tap((r['left'] + r['right']) / 2, (r['top'] + r['bottom']) / 2)
+
+
+def text_of(page, element):
+    return page.evaluate('document.getElementById(%r).textContent' % element)
+
+
+def wait_text(page, element, wanted, timeout=10):
+    """Waits until the element's text holds `wanted`."""
+    until = time.monotonic() + timeout
+    while wanted not in text_of(page, element):
+        if time.monotonic() > until:
+            fail('%s says "%s", not "%s" (at %s)' % (element, text_of(page, element), wanted,
+                                                    traceback.format_stack()[-2].strip()))
+        time.sleep(0.05)
+
+
+CONTROLS = ('[data-key="["]', '[data-key="]"]', '[data-key="s"]', '[data-key="Escape"]')
+
+
+def check_controls(page, upright):
+    """The controls are buttons named for what they do, a finger's size,
+    out of the picture's way: below it held upright, beside it in landscape."""
+    picture = rect(page, '#screen')
+    for selector, name in zip(CONTROLS, ('[ faster', '] slower', 's speed', 'Esc end')):
+        r = rect(page, selector)
+        label = page.evaluate('document.querySelector(%r).textContent' % selector)
+        if label != name:
+            fail('the control %s is named "%s", not "%s"' % (selector, label, name))
+        if r['width'] < 44 or r['height'] < 44:
+            fail('the control "%s" is %gx%g CSS px, less than 44' % (name, r['width'],
+                                                                    r['height']))
+        if upright and r['top'] < picture['bottom'] - 0.5:
+            fail('the control "%s" is not below the picture: %s, %s' % (name, r, picture))
+        if not upright and r['left'] < picture['right'] - 0.5:
+            fail('the control "%s" is not beside the picture: %s, %s' % (name, r, picture))
+
+
+def phone(page):
+    """A phone: 390 x 844 CSS pixels at a pixel ratio of 3, touch only."""
+    page.browser.touch_screen()
+    page.resize(390, 844, 3, mobile=True)
+    page.open()
+    page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()')
+    retry(5, lambda: check_title(page.shot()))
+    if not page.evaluate('document.body.classList.contains("touch")'):
+        fail('the page on a touch screen shows no controls')
+    check_controls(page, upright=True)
+    wait_text(page, 'hint', 'tap')
+    wait_text(page, 'reader', "Hit 'n' if you want")
+    picture = rect(page, '#screen')
+    if picture['width'] < 390 * 0.8:
+        fail('upright, the picture is only %g of 390 CSS px wide' % picture['width'])
+    # A tap on the picture passes the title.
+    tap(page, '#screen')
+    page.wait_for('starfieldTest.onView().held > 0', 5)
+    blocks = retry(5, lambda: page_stars(page.shot()))
+    print('on the phone the stars are %s blocks' % (blocks,))
+    # Each control: slower twice, faster once, then the speed line says 1.
+    tap(page, '[data-key="]"]')
+    tap(page, '[data-key="]"]')
+    tap(page, '[data-key="["]')
+    tap(page, '[data-key="s"]')
+    wait_text(page, 'reader', 'Speed : 1', 3)
+    # Turned to landscape, the controls go beside the picture.
+    page.resize(844, 390, 3, mobile=True)
+    page.wait_for('document.getElementById("screen").getBoundingClientRect().bottom <= 390', 5)
+    retry(5, lambda: check_controls(page, upright=False))
+    retry(5, lambda: page_stars(page.shot()))
+    page.resize(390, 844, 3, mobile=True)
+    runs = page.evaluate('starfieldTest.runs()')
+    tap(page, '[data-key="Escape"]')
+    page.wait_for('starfieldTest.state() === "ended"', 15)
+    wait_text(page, 'reader', 'the end.')
+    wait_text(page, 'hint', 'Press a key or tap to run again')
+    retry(5, lambda: check_the_end(page.shot()))
+    # A tap after the end runs again; "n" at its title ends that run at once.
+    tap(page, '#screen')
+    new_run(page, runs)
+    page.wait_for('starfieldTest.atTitle()', 5)
+    tap(page, '#key-n')
+    page.wait_for('starfieldTest.state() === "ended"', 5)
+    wait_text(page, 'hint', 'Press a key or tap to run again')
+
+
+KEY_LOG = """
+window.keyLog = [];
+// After the page's own handler (on the document): what became of each key.
+window.addEventListener('keydown', e => keyLog.push([e.key, e.defaultPrevented]));
+"""
+
+# The browser's keys: its shortcuts, the F-keys, Tab; key, code and the
+# modifiers held (shift, ctrl, alt, meta).
+BROWSER_KEYS = [
+    ('r', 'KeyR', 'ctrl'), ('f', 'KeyF', 'ctrl'), ('+', 'Equal', 'ctrl shift'),
+    ('-', 'Minus', 'ctrl'), ('l', 'KeyL', 'ctrl'), ('ArrowLeft', 'ArrowLeft', 'alt'),
+    ('r', 'KeyR', 'meta'), ('t', 'KeyT', 'ctrl shift'), ('d', 'KeyD', 'alt'),
+    ('F1', 'F1', ''), ('F5', 'F5', ''), ('F11', 'F11', ''), ('F12', 'F12', ''),
+    ('F4', 'F4', 'alt'), ('Tab', 'Tab', ''), ('Tab', 'Tab', 'shift'),
+]
+
+
+def synthetic_keys(page, keys, alt_graph=False):
+    """Dispatches keydown events as a keyboard's (keys: key, code, modifiers);
+    returns, for each, whether the page cancelled it."""
+    return page.evaluate("""((keys, altGraph) => keys.map(([key, code, held]) => {
+        const e = new KeyboardEvent('keydown', {key, code, bubbles: true, cancelable: true,
+            shiftKey: held.includes('shift'), ctrlKey: held.includes('ctrl'),
+            altKey: held.includes('alt'), metaKey: held.includes('meta'),
+            modifierAltGraph: altGraph});
+        (document.activeElement || document.body).dispatchEvent(e);
+        document.activeElement.dispatchEvent(new KeyboardEvent('keyup', {key, code,
+            bubbles: true}));
+        return e.defaultPrevented;
+    }))(%s, %s)""" % (json.dumps(keys), 'true' if alt_graph else 'false'))
+
+
+def check_browser_keys(page, where):
+    prevented = synthetic_keys(page, BROWSER_KEYS)
+    taken = [k for k, p in zip(BROWSER_KEYS, prevented) if p]
+    if taken:
+        fail('%s the page cancels the browser\'s keys %s' % (where, taken))
+    # Real key events too: Tab moves to the full-screen button and back.
+    page.evaluate('document.getElementById("screen").focus(); keyLog.length = 0')
+    page.key('Tab')
+    page.key('F1')
+    page.key('F12')
+    page.key('Tab', ('shift',))
+    log = page.evaluate('keyLog')
+    if any(p for _, p in log) or len(log) != 4:
+        fail('%s real Tab, F1, F12 and Shift+Tab came out as %s' % (where, log))
+
+
+def browser_keys(page):
+    """The browser's keys stay its own at the title, during the run and
+    after the end; they are not a key to the program either."""
+    page.browser.send('Page.addScriptToEvaluateOnNewDocument', {'source': KEY_LOG})
+    page.open()
+    page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()')
+    check_browser_keys(page, 'at the title')
+    time.sleep(0.3)
+    if not page.evaluate('starfieldTest.atTitle()'):
+        fail("the browser's keys passed the title")
+    # The program's own keys are still the page's: cancelled, and they count.
+    if synthetic_keys(page, [('x', 'KeyX', '')]) != [True]:
+        fail('a plain key at the title was not taken')
+    page.wait_for('starfieldTest.onView().held > 0', 5)
+    check_browser_keys(page, 'during the run')
+    if synthetic_keys(page, [('s', 'KeyS', '')]) != [True]:
+        fail('"s" during the run was not taken')
+    wait_text(page, 'reader', 'Speed : 0', 3)
+    if synthetic_keys(page, [('Enter', 'Enter', 'alt')]) != [True]:
+        fail('Alt+Enter, the full-screen toggle, was not taken')
+    page.wait_for('document.fullscreenElement !== null', 5)
+    page.evaluate('document.exitFullscreen()')
+    page.wait_for('document.fullscreenElement === null', 5)
+    page.key('Escape')
+    page.wait_for('starfieldTest.state() === "ended"', 15)
+    runs = page.evaluate('starfieldTest.runs()')
+    check_browser_keys(page, 'after the end')
+    # Scroll Lock and the other modifiers are no key after the end either.
+    synthetic_keys(page, [('ScrollLock', 'ScrollLock', ''), ('Shift', 'ShiftLeft', 'shift')])
+    time.sleep(0.5)
+    if page.state() != 'ended' or page.evaluate('starfieldTest.runs()') != runs:
+        fail('a browser key or a modifier after the end started a new run')
+    layouts(page)
+
+
+# Where each layout has the program's keys: code and key of "[", "]", "s",
+# and whether AltGr types the bracket.
+LAYOUTS = {
+    'us': ('BracketLeft', 'BracketRight', False), 'uk': ('BracketLeft', 'BracketRight', False),
+    'de': ('Digit8', 'Digit9', True), 'fr': ('Digit5', 'Minus', True),
+    'es': ('BracketLeft', 'BracketRight', True), 'it': ('BracketLeft', 'BracketRight', True),
+    'ch': ('BracketLeft', 'BracketRight', True),
+}
+
+
+def layouts(page):
+    """Every layout types the program's keys: "]" twice and "s" show the
+    speed two slower, "[" twice and "s" back at 0, AltGr reported alone (X11)
+    or with the Ctrl and Alt of Windows."""
+    runs = page.evaluate('starfieldTest.runs()')
+    page.open('?-X')
+    page.wait_for('starfieldTest.onView().held > 0', 10)
+    for name, (left, right, alt_graph) in LAYOUTS.items():
+        for mods in ('', 'ctrl alt') if alt_graph else ('',):
+            for keys, speed in ((((']', right), (']', right)), 2),
+                                ((('[', left), ('[', left)), 0)):
+                taken = synthetic_keys(page, [k + (mods,) for k in keys], alt_graph)
+                taken += synthetic_keys(page, [('s', 'KeyS', '')])
+                if taken != [True] * 3:
+                    fail('on the %s layout (%s) the keys were taken as %s'
+                         % (name, mods or 'AltGr', taken))
+                wait_text(page, 'reader', 'Speed : %d' % speed, 5)
+                # The line stays its 50 pictures; an "s" meanwhile adds nothing.
+                page.wait_for('document.getElementById("reader").textContent === ""', 5)
+    print('the layouts %s typed the speed keys' % ', '.join(LAYOUTS))
+
+
+def idle(page):
+    """A page that waits for a key uses no timer and no animation frame."""
+    page.browser.send('Page.addScriptToEvaluateOnNewDocument', {'source': """
+        window.wakeUps = 0;
+        for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+          const real = window[name];
+          window[name] = function () { window.wakeUps++; return real.apply(window, arguments); };
+        }"""})
+    page.open()
+    page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()')
+    for where in ('the title', 'the end'):
+        time.sleep(1)
+        before = page.evaluate('wakeUps')
+        time.sleep(3)
+        calls = page.evaluate('wakeUps') - before
+        print('%d timer and animation-frame calls in 3 s at %s' % (calls, where))
+        if calls > 3:
+            fail('%d timer or animation-frame calls in 3 s at %s' % (calls, where))
+        if where == 'the title':
+            page.key('x')
+            page.wait_for('starfieldTest.onView().held > 0', 5)
+            page.key('Escape')
+            page.wait_for('starfieldTest.state() === "ended"', 15)
+    # The key event wakes it: a key after the end starts the next run.
+    page.key('x')
+    page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()', 5)
+
+
+def load(page, page_dir):
+    """A normal load: no console error, no failed request; the title's text
+    for a screen reader; "the end." in it after the end. Reduced motion
+    keeps ?-X waiting for a key. A page opened as a file says how to serve it."""
+    page.browser.send('Log.enable')
+    page.browser.send('Network.enable')
+    page.open()
+    page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()')
+    wait_text(page, 'reader', '\n'.join(screen.TITLE))
+    if not page.evaluate('document.getElementById("screen").getAttribute("aria-label")'):
+        fail('the canvas has no label')
+    if page.evaluate('document.getElementById("reader").getAttribute("aria-live")') != 'polite':
+        fail('the text of the screen is not a live region')
+    page.key('x')
+    page.wait_for('starfieldTest.onView().held > 0', 5)
+    page.key('Escape')
+    page.wait_for('starfieldTest.state() === "ended"', 15)
+    if page.evaluate('document.getElementById("reader").textContent').strip() != 'the end.':
+        fail('after the end the screen reader has "%s"' % text_of(page, 'reader'))
+    wait_text(page, 'hint', 'Press a key or click to run again')
+    time.sleep(0.5)
+    if page.browser.errors:
+        fail('a normal load gave %s' % page.browser.errors[:5])
+    # Reduced motion: ?-X waits for a key and says why.
+    page.browser.send('Emulation.setEmulatedMedia',
+                      {'features': [{'name': 'prefers-reduced-motion', 'value': 'reduce'}]})
+    page.open('?-X')
+    page.wait_for('starfieldTest.state() === "waiting"', 10)
+    wait_text(page, 'hint', 'reduced motion')
+    time.sleep(1)
+    if page.evaluate('starfieldTest.pictures()') != 0:
+        fail('with reduced motion the stars started by themselves')
+    page.click_canvas()
+    page.wait_for('starfieldTest.onView().held > 0', 5)
+    retry(5, lambda: page_stars(page.shot()))
+    page.browser.send('Emulation.setEmulatedMedia', {'features': []})
+    # Opened as a file.
+    page.open_url('file://' + os.path.join(os.path.abspath(page_dir), 'index.html'))
+    text = page.wait_for('(starfieldTest.state() === "running" && "running") || '
+                         '(!document.getElementById("message").hidden && '
+                         'document.getElementById("message").textContent)', 10)
+    if text != 'running' and not ('./run.sh --web' in text and 'python3 -m http.server' in text):
+        fail('opened as a file the page says "%s"' % text)
+    print('opened as a file: %s' % text)
+
+
 HASH_HOOK = """
 window.heldPictures = {};
 // Set as soon as the page makes its test interface, before any picture.
@@ -462,6 +758,14 @@ def main():
             resize(page)
         elif scenario == 'frames':
             frames(page, starfield)
+        elif scenario == 'phone':
+            phone(page)
+        elif scenario == 'browser-keys':
+            browser_keys(page)
+        elif scenario == 'idle':
+            idle(page)
+        elif scenario == 'load':
+            load(page, page_dir)
         else:
             fail('unknown scenario ' + scenario)
         errors = [m for m in page.browser.console if m.startswith('exception')]

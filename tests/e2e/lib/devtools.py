@@ -35,6 +35,8 @@ KEYS = {
     'Escape': ('Escape', 'Escape', 27, ''),
     'Enter': ('Enter', 'Enter', 13, '\r'),
     'F1': ('F1', 'F1', 112, ''),
+    'F12': ('F12', 'F12', 123, ''),
+    'Tab': ('Tab', 'Tab', 9, ''),
     'ArrowUp': ('ArrowUp', 'ArrowUp', 38, ''),
     '[': ('[', 'BracketLeft', 219, '['),
     ']': (']', 'BracketRight', 221, ']'),
@@ -92,6 +94,7 @@ class Browser:
         self._reader.start()
         self.session = None
         self.console = []  # the page's console messages and exceptions
+        self.errors = []   # console errors, exceptions and failed requests
 
     def _read(self):
         pending = b''
@@ -120,6 +123,21 @@ class Browser:
     def _note_console(self, message):
         method = message.get('method')
         params = message.get('params', {})
+        if method == 'Runtime.consoleAPICalled' and params.get('type') in ('error', 'assert'):
+            self.errors.append('console.error: %s' % params.get('args'))
+        elif method == 'Runtime.exceptionThrown':
+            self.errors.append('exception: %s' % params.get('exceptionDetails'))
+        elif method == 'Log.entryAdded' and params.get('entry', {}).get('level') == 'error':
+            entry = params['entry']
+            self.errors.append('%s: %s %s' % (entry.get('source'), entry.get('text'),
+                                              entry.get('url', '')))
+        elif method == 'Network.loadingFailed':
+            self.errors.append('request failed: %s' % params.get('errorText'))
+        elif method == 'Network.responseReceived':
+            response = params.get('response', {})
+            if response.get('status', 200) >= 400:
+                self.errors.append('HTTP %s for %s' % (response.get('status'),
+                                                       response.get('url')))
         if method == 'Runtime.consoleAPICalled':
             self.console.append(' '.join(str(a.get('value', a.get('description', '')))
                                          for a in params.get('args', [])))
@@ -228,6 +246,16 @@ class Browser:
         for kind in ('mousePressed', 'mouseReleased'):
             self.send('Input.dispatchMouseEvent', {'type': kind, 'x': x, 'y': y,
                                                    'button': 'left', 'clickCount': 1})
+
+    def touch_screen(self, on=True):
+        """Emulates a touch screen: taps, and the media of a coarse pointer."""
+        self.send('Emulation.setTouchEmulationEnabled', {'enabled': on, 'maxTouchPoints': 5})
+
+    def tap(self, x, y):
+        """A finger's short touch at x, y (CSS pixels)."""
+        self.send('Input.dispatchTouchEvent', {'type': 'touchStart',
+                                               'touchPoints': [{'x': x, 'y': y}]})
+        self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
     def screenshot(self):
         """The page as it is on view: (width, height, rows of (r, g, b))."""

@@ -143,13 +143,34 @@
     // Held upright, the picture sits right above the controls.
     var x = Math.floor((width - box.w) / 2), y = Math.floor((height - box.h) / 2);
     if (height > width && touched) y = height - box.h;
-    // At whole CSS pixels: the browser puts such a place on a device pixel.
-    x = Math.round(Math.floor(x / ratio) * ratio);
-    y = Math.round(Math.floor(y / ratio) * ratio);
+    // A size in CSS pixels that the browser's layout units (1/64 pixel)
+    // cannot hold (800 device pixels at a ratio of 3) would be rounded and
+    // the blocks uneven: then the canvas keeps its own size in CSS pixels
+    // and a transform enlarges it.
+    var exact = function (devicePixels) {
+      var units = devicePixels / ratio * 64;
+      return Math.abs(units - Math.round(units)) < 1e-6;
+    };
+    // The place on a device pixel at a whole CSS pixel: the compositor puts
+    // a layer at a fraction of one (3 device pixels at a ratio of 2) a
+    // device pixel off.
+    var wholeCss = function (devicePixels) {
+      var css = devicePixels / ratio;
+      return Math.abs(css - Math.round(css)) < 1e-6;
+    };
+    while (x > 0 && !wholeCss(x)) --x;
+    while (y > 0 && !wholeCss(y)) --y;
     style.left = x / ratio + 'px';
     style.top = y / ratio + 'px';
-    style.width = box.w / ratio + 'px';
-    style.height = box.h / ratio + 'px';
+    if (whole && !(exact(box.w) && exact(box.h))) {
+      style.width = pw + 'px';
+      style.height = ph + 'px';
+      style.transform = 'scale(' + box.w / pw / ratio + ', ' + box.h / ph / ratio + ')';
+    } else {
+      style.width = box.w / ratio + 'px';
+      style.height = box.h / ratio + 'px';
+      style.transform = '';
+    }
   }
   if (typeof ResizeObserver === 'function') {
     new ResizeObserver(function () { layout(); }).observe(stage);
