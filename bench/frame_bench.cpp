@@ -1,6 +1,8 @@
 // The cost of one frame of the star field (draw 300, erase 300, one motion
 // step) beside one held picture of the headless display and one picture
 // into each recorder, measured in one run and printed as ratios to the frame.
+// Every figure is processor time, so that the ratios hold on a busy machine,
+// where wall time counts the time other processes had the processor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -59,14 +61,14 @@ void frame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(console().display.pixels.data());
 }
-BENCHMARK(frame);
+BENCHMARK(frame)->MeasureProcessCPUTime();
 
 void heldPicture(benchmark::State& state) {
     drawStarField(15, 7, 8);
     for (auto _ : state) holdPicture(0);
     drawStarField(0, 0, 0);
 }
-BENCHMARK(heldPicture);
+BENCHMARK(heldPicture)->MeasureProcessCPUTime();
 
 // Hands the recorder one recorded picture an iteration, one refresh apart;
 // returns how many.
@@ -91,7 +93,7 @@ void pngPicture(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(pngPicture);
+BENCHMARK(pngPicture)->MeasureProcessCPUTime();
 
 // At 70 pictures a second the GIF shows about five in seven; the cost per
 // picture includes those it skips.
@@ -101,7 +103,7 @@ void gifPicture(benchmark::State& state) {
     GifRecorder recorder("/dev/null", std::move(sink));
     recorder.finish(feedPictures(state, recorder) * kRefreshNs);
 }
-BENCHMARK(gifPicture);
+BENCHMARK(gifPicture)->MeasureProcessCPUTime();
 
 // The console output as usual, then each benchmark's time per iteration
 // as a multiple of one frame's.
@@ -112,7 +114,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
     void Finalize() override {
@@ -120,7 +122,7 @@ public:
         const auto base = times_.find("frame");
         if (base == times_.end() || base->second <= 0) return;
         std::ostream& out = GetOutputStream();
-        out << "\nper iteration, beside one frame (draw, erase, motion step):\n";
+        out << "\nprocessor time per iteration, beside one frame (draw, erase, motion step):\n";
         for (const char* name : {"frame", "heldPicture", "pngPicture", "gifPicture"}) {
             const auto it = times_.find(name);
             if (it == times_.end()) continue;

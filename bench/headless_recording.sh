@@ -1,50 +1,84 @@
 #!/usr/bin/env bash
-# Whole headless runs side by side: plain, with --frames into a RAM disk,
-# and with --record. Prints frames a second for each and the ratios.
-# With BASELINE=another/starfield, its --frames run goes beside this one's,
-# with the time and the bytes written as ratios (a change against main, say).
+# Whole headless runs of FRAMES animation frames and the fall, in a RAM disk:
+# - the bytes of --frames and --record beside optipng -o2 and gifsicle -O3
+#   of the very same files (targets: at most 1.05 x each);
+# - the processor time of plain runs, --frames and --record in interleaved
+#   rounds (bench/run_tools.py), with frames a second (target: --frames at
+#   least 2,000 a second).
+# With BASELINE=OTHER/starfield (the build before a change), that program's
+# files and runs go beside this one's in the same rounds, with the ratios
+# (targets: --frames at most 1.1 x and --record at most 1.2 x its time), and
+# gifsicle -O3 of its GIF, the file that the GIF target was set against.
 # usage: [BASELINE=STARFIELD] bench/headless_recording.sh [STARFIELD] [FRAMES]
 set -euo pipefail
-bin=${1:-build/release/starfield}
-frames=${2:-100000}
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(realpath "${1:-build/release/starfield}")
+frames=${2:-2000}
+base=${BASELINE:+$(realpath "$BASELINE")}
+for tool in optipng gifsicle; do
+  command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+done
 ram=${TMPDIR_RAM:-/dev/shm}
 work=$(mktemp -d "$ram/starfield-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 keys=$work/keys
 { printf "%0${frames}d" 0; printf '\033'; } >"$keys"
+jobs=$(($(nproc) < 4 ? $(nproc) : 4))
 
-# seconds RUN-ARGS...: wall time of one run
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "${run_bin:-$bin}" --display=none -X --clock=12:00:00.00 "$@" <"$keys" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+# run BIN ARGS...: one headless run at noon
+run() {
+  local bin=$1
+  shift
+  "$bin" --display=none -X --clock=12:00:00.00 "$@" <"$keys" >/dev/null
 }
+bytes() { du -sb "$1" | cut -f1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
-plain=$(seconds)
-mkdir "$work/frames"
-with_frames=$(seconds --frames="$work/frames")
-written=$(find "$work/frames" -name '*.png' | wc -l)
-bytes=$(du -sb "$work/frames" | cut -f1)
-rm -rf "$work/frames"
-with_gif=$(seconds --record="$work/run.gif")
-
-printf '%-28s %10s %12s %10s\n' run seconds frames/s "vs plain"
-for row in "plain:$plain" "--frames (RAM disk):$with_frames" "--record:$with_gif"; do
-  name=${row%%:*} t=${row#*:}
-  printf '%-28s %10.3f %12.0f %10.2f\n' "$name" "$t" "$(echo "$frames / $t" | bc -l)" \
-    "$(echo "$t / $plain" | bc -l)"
+# The files: each program once with both recorders, then the optimisers
+# over copies of this program's output (and the baseline's GIF).
+programs=(this:"$bin")
+[[ -n $base ]] && programs+=(baseline:"$base")
+for entry in "${programs[@]}"; do
+  who=${entry%%:*} path=${entry#*:}
+  mkdir -p "$work/$who"
+  run "$path" --frames="$work/$who/frames" --record="$work/$who/run.gif"
 done
-echo "frames written: $written (animation $frames + one per pass of the fall); target: --frames at least 2000 frames/s"
-if [[ -n ${BASELINE:-} ]]; then
-  mkdir "$work/frames"
-  base_frames=$(run_bin=$BASELINE seconds --frames="$work/frames")
-  base_bytes=$(du -sb "$work/frames" | cut -f1)
-  rm -rf "$work/frames"
-  printf '%-28s %10s %12s %10s\n' "--frames" seconds bytes "vs baseline"
-  printf '%-28s %10.3f %12d %10s\n' baseline "$base_frames" "$base_bytes" ""
-  printf '%-28s %10.3f %12d %10s\n' "this program" "$with_frames" "$bytes" ""
-  printf 'time ratio %.2f, size ratio %.2f\n' "$(echo "$with_frames / $base_frames" | bc -l)" \
-    "$(echo "$bytes / $base_bytes" | bc -l)"
+cp -r "$work/this/frames" "$work/optipng"
+find "$work/optipng" -name '*.png' -print0 | xargs -0 -n 50 -P "$jobs" optipng -quiet -o2
+gifsicle -O3 "$work/this/run.gif" -o "$work/this/gifsicle.gif"
+written=$(find "$work/this/frames" -name '*.png' | wc -l)
+
+echo "files of one run: $frames animation frames and the fall ($written pictures)"
+printf '  %-44s %12s %12s %8s\n' "" "bytes" "optimised" "ratio"
+png=$(bytes "$work/this/frames") png_opt=$(bytes "$work/optipng")
+gif=$(bytes "$work/this/run.gif") gif_opt=$(bytes "$work/this/gifsicle.gif")
+printf '  %-44s %12d %12d %8s\n' "--frames, beside optipng -o2" "$png" "$png_opt" "$(ratio "$png" "$png_opt")"
+printf '  %-44s %12d %12d %8s\n' "--record, beside gifsicle -O3" "$gif" "$gif_opt" "$(ratio "$gif" "$gif_opt")"
+if [[ -n $base ]]; then
+  gifsicle -O3 "$work/baseline/run.gif" -o "$work/baseline/gifsicle.gif"
+  base_png=$(bytes "$work/baseline/frames") base_gif=$(bytes "$work/baseline/run.gif")
+  base_opt=$(bytes "$work/baseline/gifsicle.gif")
+  printf '  %-44s %12d %12d %8s\n' "--record, beside gifsicle -O3 of the baseline's" "$gif" "$base_opt" "$(ratio "$gif" "$base_opt")"
+  printf '  %-44s %12d %12s %8s\n' "baseline --frames (this / it)" "$base_png" "" "$(ratio "$png" "$base_png")"
+  printf '  %-44s %12d %12s %8s\n' "baseline --record (this / it)" "$base_gif" "" "$(ratio "$gif" "$base_gif")"
 fi
+echo "  targets: each at most 1.05 x its optimiser's"
+
+# The times, in rounds that interleave every run. The recorders write over
+# the files of the run before, as a second run into the same places does.
+commands=(plain="\"$bin\" --display=none -X --clock=12:00:00.00 <\"$keys\" >/dev/null"
+  frames="\"$bin\" --display=none -X --clock=12:00:00.00 --frames=\"$work/this/frames\" <\"$keys\" >/dev/null"
+  record="\"$bin\" --display=none -X --clock=12:00:00.00 --record=\"$work/this/run.gif\" <\"$keys\" >/dev/null")
+wanted=(--ratio frames/plain --ratio record/plain)
+if [[ -n $base ]]; then
+  commands+=(base_frames="\"$base\" --display=none -X --clock=12:00:00.00 --frames=\"$work/baseline/frames\" <\"$keys\" >/dev/null"
+    base_record="\"$base\" --display=none -X --clock=12:00:00.00 --record=\"$work/baseline/run.gif\" <\"$keys\" >/dev/null")
+  wanted=(--ratio frames/base_frames --ratio record/base_record)
+fi
+echo
+python3 "$here/run_tools.py" rounds "${commands[@]}" "${wanted[@]}" | tee "$work/rounds"
+frames_median=$(awk '$1 == "frames" {print $4}' "$work/rounds")
+awk -v n="$written" -v t="$frames_median" \
+  'BEGIN { printf "  --frames: %.0f pictures a second of processor time (target at least 2000)\n", n / t }'
+[[ -n $base ]] && echo "  targets: frames / base_frames at most 1.1, record / base_record at most 1.2"
+exit 0

@@ -9,13 +9,16 @@ writes (tmux pipe-pane) while the floor replays the round before's
 recording (a first round only records). With --baseline OTHER/starfield,
 that program runs beside them too, for a change to the terminal display.
 The ratios are printed for each round, with the program's lateness and
-skipped pictures from --stats, and their medians.
+skipped pictures from --stats; rounds go on until the ratios hold (the
+middle half within 10 % of their median, at least 5 rounds) or 15 rounds
+(--rounds) have run, and end with min / median / max and the load average.
 
-usage: bench/terminal_floor.py [STARFIELD] [--seconds N] [--rounds N] [--baseline OTHER]
+usage: bench/terminal_floor.py [STARFIELD] [--seconds N] [--rounds MAX] [--baseline OTHER]
 """
 import argparse, os, re, shutil, subprocess, sys, tempfile, time
 
-from run_tools import cpu_seconds, median
+from run_tools import (MAX_ROUNDS, MIN_ROUNDS, cpu_seconds, load_average, median, spread_text,
+                       steady)
 
 
 def main():
@@ -24,7 +27,7 @@ def main():
     parser.add_argument("--floor", default=None)
     parser.add_argument("--baseline", default=None)
     parser.add_argument("--seconds", type=float, default=8.0)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=MAX_ROUNDS)
     parser.add_argument("--size", default="80x25")
     a = parser.parse_args()
     binary = os.path.abspath(a.binary)
@@ -69,7 +72,8 @@ def main():
         t = time.monotonic() - t0
         return [(cpu_seconds(p) - c) / t for p, c in zip(pids, c0)]
 
-    print(f"tmux {columns} x {rows}, {a.seconds:g} s a measure, {a.rounds} rounds side by side")
+    print(f"tmux {columns} x {rows}, {a.seconds:g} s a measure, side by side, until the ratios "
+          f"hold or {a.rounds} rounds; {load_average()}")
     header = f"  {'round':>5} {'program':>9} {'floor':>8} {'ratio':>6}"
     if baseline:
         header += f" {'baseline':>9} {'to it':>6}"
@@ -82,6 +86,9 @@ def main():
         time.sleep(1.0 + a.seconds)
         held = end_program("program", stats)[0]
         for round_ in range(1, a.rounds + 1):
+            if round_ > min(MIN_ROUNDS, a.rounds) and steady(ratios) and \
+                    (not baseline or steady(to_baseline)):
+                break
             replay, replay_held = recording, held
             recording = os.path.join(work, f"out{round_}")
             stats = os.path.join(work, f"stats{round_}")
@@ -104,10 +111,11 @@ def main():
     finally:
         tmux("kill-server", check=False)
         shutil.rmtree(work, ignore_errors=True)
-    print(f"  median ratio to the floor {median(ratios):.2f} (target at most 2.5; "
-          "program at most 1 % of a core)")
+    print(f"  {len(ratios)} rounds; {load_average()}")
+    print(f"  ratio to the floor, min / median / max {spread_text(ratios, digits=2)} "
+          "(target: median at most 2.5; program at most 1 % of a core)")
     if baseline:
-        print(f"  median ratio to the baseline {median(to_baseline):.2f}")
+        print(f"  ratio to the baseline, min / median / max {spread_text(to_baseline, digits=2)}")
 
 
 if __name__ == "__main__":

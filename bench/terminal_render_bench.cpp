@@ -1,10 +1,12 @@
 // Bytes and time per held picture of the animated star field, drawn by the
 // terminal picture renderer, at several terminal sizes and in every cell
 // mode. Bytes are given as ratios to the least that the changed cells need
-// (their glyphs, one shortest cursor step per run of changed cells, and the
-// colour changes along the way) and to a full redraw; time as a ratio to
-// the time budget at 70 pictures a second and to building every cell of
-// the same picture from all its pixels, measured side by side.
+// (their glyphs, one shortest cursor step per run of changed cells, the
+// colour changes along the way, and around a picture with any change the
+// synchronized-update bracket that shows it whole) and to a full redraw;
+// time as a ratio to the time budget at 70 pictures a second and to
+// building every cell of the same picture from all its pixels, measured
+// side by side in processor time.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -55,7 +57,10 @@ struct CellModel {
     TerminalColour foreground = kNoColour, background = kNoColour;
     int cursorRow = -1, cursorColumn = -1;
 
+    bool synchronized = false;
+
     CellModel(const TerminalCapabilities& t) {
+        synchronized = t.synchronizedOutput;
         layout = layOutPicture(t, 320, 200);
         resampling.prepare(320, 200, layout.gridWidth(), layout.gridHeight());
         palette.update(console().display.palette, t.colours);
@@ -76,9 +81,13 @@ struct CellModel {
     }
 
     // The least bytes that bring the shown cells to those that build made.
+    // A picture with any change is one synchronized update, whose bracket
+    // is a fixed cost of showing it whole: on a terminal of a cell or two,
+    // where a picture changes a cell or none, it is most of the bytes.
     long leastBytes(ColourDepth depth) {
         if (previous.size() != cells.size()) previous.assign(cells.size(), TerminalCell{});
         long bytes = 0;
+        bool anyChange = false;
         bool inRun = false;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const int row = layout.top + static_cast<int>(i) / layout.columns;
@@ -89,6 +98,7 @@ struct CellModel {
                 inRun = false;
                 continue;
             }
+            anyChange = true;
             // The shortest cursor step from where the last run ended.
             if (!inRun) bytes += cursorMoveBytes(cursorRow, cursorColumn, row, column);
             inRun = true;
@@ -102,14 +112,23 @@ struct CellModel {
             bytes += utf8Bytes(c.glyph);
             previous[i] = c;
         }
+        if (anyChange && synchronized) {
+            bytes += static_cast<long>(kBeginSynchronized.size() + kEndSynchronized.size());
+        }
         return bytes;
     }
 };
 
-double seconds(std::chrono::steady_clock::time_point begin,
-               std::chrono::steady_clock::time_point end) {
-    return std::chrono::duration<double>(end - begin).count();
+// Every time here is the processor time of this thread, so that the
+// ratios hold on a busy machine, where wall time also counts the time that
+// other processes had the processor.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
+
+double seconds(double begin, double end) { return end - begin; }
 
 // The targets: at 70 pictures a second at most 1 % of a core up to 80 x 25
 // and 3 % above, up to 320 x 100.
@@ -153,11 +172,11 @@ void cellPictures(benchmark::State& state) {
     for (auto _ : state) {
         drawStarField(15, 7, 8);
         out.clear();
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = threadSeconds();
         renderer.render(d, out);
-        const auto rendered = std::chrono::steady_clock::now();
+        const auto rendered = threadSeconds();
         model.build(d);
-        const auto built = std::chrono::steady_clock::now();
+        const auto built = threadSeconds();
         rendering += seconds(begin, rendered);
         building += seconds(rendered, built);
         state.SetIterationTime(seconds(begin, rendered));
@@ -198,12 +217,6 @@ void cellArguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(cellPictures)->Apply(cellArguments)->UseManualTime()->Iterations(2000);
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // One frame of the program at 80 x 25 in braille (draw the stars, render the
 // picture, erase them, move them), as the program runs it: after a pause of
@@ -271,9 +284,9 @@ void pixelPictures(benchmark::State& state) {
     for (auto _ : state) {
         drawStarField(15, 7, 8);
         out.clear();
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = threadSeconds();
         renderer.render(d, out);
-        const auto end = std::chrono::steady_clock::now();
+        const auto end = threadSeconds();
         rendering += seconds(begin, end);
         state.SetIterationTime(seconds(begin, end));
         sent += static_cast<long>(out.size());
@@ -383,11 +396,11 @@ void sixelEncoders(benchmark::State& state) {
         resampling.run(d.pixels.data(), palette, image);
         onePass.clear();
         rescanned.clear();
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = threadSeconds();
         encoder.append(onePass, image, layout.imageWidth, whole, d.palette);
-        const auto middle = std::chrono::steady_clock::now();
+        const auto middle = threadSeconds();
         appendSixelRescanning(rescanned, image, layout.imageWidth, whole, d.palette);
-        const auto end = std::chrono::steady_clock::now();
+        const auto end = threadSeconds();
         if (onePass != rescanned) state.SkipWithError("the encoders' bytes differ");
         onePassSeconds += seconds(begin, middle);
         rescannedSeconds += seconds(middle, end);

@@ -4,7 +4,10 @@ terminal (primary attributes, synchronized output, cell size in pixels).
 
 Prints, side by side for several terminal sizes:
   - start-up: time to the first title line, and with -X to the first picture,
-    beside the time to the first output of --version (process start)
+    beside the time that `true` takes to start and end on the same
+    pseudo-terminal and the time to the first output of --version (process
+    start and the program's loading), in interleaved starts, with each
+    start's ratios to them
   - CPU seconds per second of animation at the default pace
   - bytes written per held picture, held pictures, late pictures, lateness p99
   - peak memory
@@ -12,7 +15,9 @@ and, for every speed setting at 80 x 25, the 99th percentile of lateness.
 
 usage: bench/terminal_run.py [STARFIELD] [--seconds N] [--starts N] [--start-only]
 """
-import argparse, fcntl, os, pty, re, select, signal, struct, sys, termios, time
+import argparse, fcntl, os, pty, re, select, shutil, signal, struct, sys, termios, time
+
+from run_tools import load_average, median, spread_text
 
 ANSWERS = [
     (b"\x1b[c", b"\x1b[?62;22c"),            # primary attributes: no sixel
@@ -48,10 +53,11 @@ class Run:
             try:
                 data = os.read(self.fd, 65536)
             except OSError:
-                return False
-            if not data:
-                return False
+                data = b""
             now = time.monotonic() - self.start
+            if not data:
+                self.marks.setdefault("end", now)
+                return False
             self.output += data
             for query, answer in ANSWERS:
                 # Every primary attributes query is answered, as a terminal does:
@@ -110,10 +116,17 @@ def main():
     a = parser.parse_args()
     binary = os.path.abspath(a.binary)
 
-    print(f"start-up (pseudo-terminal that answers at once), {a.starts} starts each, median [range]")
-    marks = {"version": [], "title": [], "picture": []}
+    print(f"start-up (pseudo-terminal that answers at once), {a.starts} interleaved starts each, "
+          f"min / median / max; {load_average()}")
+    true = shutil.which("true")
+    marks = {"true": [], "version": [], "title": [], "picture": []}
     for _ in range(a.starts):
-        # The floor: the process starts and writes one line.
+        # The floors: a process that starts and ends on the same
+        # pseudo-terminal, and this program writing one line.
+        nothing = Run(true, 80, 25, [])
+        nothing.pump_until_exit(5)
+        os.waitpid(nothing.pid, 0)
+        marks["true"].append(nothing.marks.get("end", float("nan")))
         version = Run(binary, 80, 25, ["--version"])
         version.pump_until_exit(5)
         os.waitpid(version.pid, 0)
@@ -129,13 +142,22 @@ def main():
         skip.finish()
         marks["picture"].append(skip.marks.get("picture", float("nan")))
 
-    def summary(values):
-        values = sorted(1000 * v for v in values)
-        return f"{values[len(values) // 2]:6.1f} ms [{values[0]:.1f}-{values[-1]:.1f}]"
+    def per_start(name, floor):
+        return [x / y for x, y in zip(marks[name], marks[floor]) if y > 0]
 
-    print(f"  first output of --version (the floor)  {summary(marks['version'])}")
-    print(f"  first title line                       {summary(marks['title'])}  (target 10 ms)")
-    print(f"  first picture, -X                      {summary(marks['picture'])}  (target 8 ms)")
+    print(f"  {'':38} {'ms':>24}   {'/ true':>18}   {'/ --version':>18}")
+    rows = [("true to its end (the floor)", "true"), ("first output of --version", "version"),
+            ("first title line", "title"), ("first picture, -X", "picture")]
+    for label, name in rows:
+        line = f"  {label:38} {spread_text(marks[name], scale=1000, digits=1):>24}"
+        if name != "true":
+            line += f"   {spread_text(per_start(name, 'true'), digits=2):>18}"
+        if name in ("title", "picture"):
+            line += f"   {spread_text(per_start(name, 'version'), digits=2):>18}"
+        print(line)
+    print(f"  targets: the first title line and the first picture each at most 1.5 x the first "
+          f"output of --version (median of the starts' ratios: "
+          f"{median(per_start('title', 'version')):.2f}, {median(per_start('picture', 'version')):.2f})")
     if a.start_only:
         return
 
