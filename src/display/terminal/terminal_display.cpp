@@ -140,7 +140,10 @@ void TerminalDisplay::readInput() {
     if (fds_.input < 0 || writer_.lostErrno() != 0) return;
     char buffer[4096];
     // In raw mode a read returns at once, empty when nothing came, so it
-    // needs no poll first; a hang-up shows in the waits' poll.
+    // needs no poll first. A terminal that hung up reads empty too: an
+    // empty read asks poll which of the two it was, since a display that
+    // never waits (the one that only takes keys) would otherwise read
+    // nothing for ever.
     const bool raw = changes_.holds(lineSettings_);
     for (int reads = 0; reads < 16; ++reads) {
         if (!raw) {
@@ -159,7 +162,11 @@ void TerminalDisplay::readInput() {
             if (static_cast<std::size_t>(n) < sizeof buffer) break;
             continue;
         }
-        if ((n == 0 && raw) || (n < 0 && (errno == EINTR || errno == EAGAIN))) break;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+        if (n == 0 && raw) {
+            pollfd in{fds_.input, POLLIN, 0};
+            if (poll(&in, 1, 0) <= 0 || (in.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) break;
+        }
         writer_.lose(EIO);  // hung up
         break;
     }
