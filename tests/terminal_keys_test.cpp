@@ -494,6 +494,17 @@ TEST(TerminalKeys, TypeAheadIsBounded) {
     EXPECT_EQ(n, TerminalKeyDecoder::kTypeAheadLimit);
 }
 
+TEST(TerminalKeys, EscAfterABurstIsKeptInThePlaceOfTheNewestKey) {
+    KeyDecoderRig d;
+    d.feed(std::string(10000, 'k') + E, 0);
+    d.feed("z", TerminalKeyDecoder::kQuietNs);  // the lone Esc is decided, and z finds no room
+    std::vector<Keystroke> keys;
+    while (auto k = d.next(TerminalKeyDecoder::kQuietNs)) keys.push_back(*k);
+    ASSERT_EQ(keys.size(), TerminalKeyDecoder::kTypeAheadLimit);
+    EXPECT_EQ(keys.back().character, 27);
+    EXPECT_EQ(keys[keys.size() - 2].character, 'k');
+}
+
 // Random bytes, rich in the bytes sequences are made of, in random pieces
 // and at random times: every byte is decided in the end, memory stays
 // bounded, and the pieces give what the whole gives when no pause ends a

@@ -207,6 +207,22 @@ TEST_F(TerminalSessionTest, NoPictureGoesWhileItsFenceIsUnanswered) {
     display_->finish(state, DisplayFinish{true, false});
 }
 
+// A burst of keys fills the type-ahead; the Esc typed after it is still
+// there, in the place of the newest key.
+TEST_F(TerminalSessionTest, EscAfterABurstIsKeptInAFullTypeAhead) {
+    display_->start(state, DisplayStart{true});
+    answer("\x1b[?62c");
+    answer(std::string(255, 's') + "\x1b");
+    sent();
+    EXPECT_FALSE(display_->escapeWaiting()) << "a lone Esc is told only once the terminal is quiet";
+    usleep(2 * TerminalKeyDecoder::kQuietNs / 1000);
+    EXPECT_TRUE(display_->escapeWaiting());
+    std::string taken;
+    while (auto k = display_->takeKeystroke(0)) taken.push_back(static_cast<char>(k->character));
+    EXPECT_EQ(taken, std::string(14, 's') + "\x1b");
+    display_->finish(state, DisplayFinish{false, false});
+}
+
 }  // namespace
 
 }  // namespace starfield

@@ -423,6 +423,16 @@ void TerminalKeyDecoder::clear() {
     skipping_ = Skipping::nothing;
 }
 
+void TerminalKeyDecoder::keepEscape(Keystroke escape) {
+    // Esc takes the place of the newest keystroke, as in the type-ahead,
+    // unless the newest is an Esc already.
+    for (auto it = ready_.rbegin(); it != ready_.rend(); ++it) {
+        if (it->kind != TerminalInput::Kind::keystroke) continue;
+        if (it->keystroke.character != static_cast<unsigned char>(kEscape)) it->keystroke = escape;
+        return;
+    }
+}
+
 void TerminalKeyDecoder::decide(bool timedOut) {
     std::size_t at = 0;
     while (at < held_.size()) {
@@ -466,6 +476,8 @@ void TerminalKeyDecoder::decide(bool timedOut) {
         if (readyKeystrokes_ < kTypeAheadLimit) {
             ready_.push_back({TerminalInput::Kind::keystroke, k, {}});
             ++readyKeystrokes_;
+        } else if (k.character == static_cast<unsigned char>(kEscape)) {
+            keepEscape(k);
         }
     }
     held_.erase(0, at);

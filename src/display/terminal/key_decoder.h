@@ -63,13 +63,15 @@ public:
     std::size_t heldBytes() const { return held_.size(); }
 
     // Whole keystrokes kept waiting at most; more are dropped, as the PC
-    // drops keys typed into a full type-ahead. Answers are never dropped.
+    // drops keys typed into a full type-ahead, but for Esc, which is kept
+    // in the place of the newest. Answers are never dropped.
     static constexpr std::size_t kTypeAheadLimit = 256;
 
 private:
     // What is left of an overlong sequence after its first bytes were taken.
     enum class Skipping : std::uint8_t { nothing, controlSequence, string };
 
+    void keepEscape(Keystroke escape);
     // Decodes what is held, from the front; with timedOut, even what could
     // still grow into a longer sequence.
     void decide(bool timedOut);

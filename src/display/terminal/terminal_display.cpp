@@ -194,18 +194,15 @@ void TerminalDisplay::takeDecoded(std::int64_t nowNs) {
     while (auto input = decoder_.next(nowNs)) {
         if (input->kind == TerminalInput::Kind::reply) {
             collectReply(replies_, input->reply);
-        } else if (typeAhead_.size() < TerminalKeyDecoder::kTypeAheadLimit) {
-            typeAhead_.push_back(input->keystroke);
+        } else {
+            typeAhead_.type(input->keystroke);
         }
     }
 }
 
 std::optional<Keystroke> TerminalDisplay::nextKeystroke(std::int64_t nowNs) {
     takeDecoded(nowNs);
-    if (typeAhead_.empty()) return std::nullopt;
-    const Keystroke k = typeAhead_.front();
-    typeAhead_.pop_front();
-    return k;
+    return typeAhead_.take();
 }
 
 bool TerminalDisplay::waitForInput(std::int64_t deadlineNs) {
@@ -398,8 +395,7 @@ std::optional<Keystroke> TerminalDisplay::takeKeystroke(std::int64_t waitNs) {
 bool TerminalDisplay::escapeWaiting() {
     readInput();
     takeDecoded(monotonicNs());
-    return std::any_of(typeAhead_.begin(), typeAhead_.end(),
-                       [](const Keystroke& k) { return k.character == 27; });
+    return typeAhead_.holdsEscape();
 }
 
 void TerminalDisplay::discardTypeAhead() {

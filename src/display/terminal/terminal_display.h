@@ -4,7 +4,6 @@
 // picture renderer; keys come through the key decoder. Every change to the
 // terminal is registered with its undo, and every way out of the run, the
 // signals included, goes through finish, which undoes them all.
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "display/terminal/terminal_probe.h"
 #include "display/terminal/terminal_writer.h"
 #include "host/display_backend.h"
+#include "machine/type_ahead.h"
 
 namespace starfield {
 
@@ -117,7 +117,7 @@ private:
     termios raw_{};
     TerminalKeyDecoder decoder_;
     TerminalReplies replies_;
-    std::deque<Keystroke> typeAhead_;
+    TypeAhead typeAhead_;
     PictureRenderer renderer_;
     TerminalEnvironment environment_;
     TerminalCapabilities capabilities_;
