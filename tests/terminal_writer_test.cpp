@@ -97,6 +97,8 @@ TEST_F(TerminalWriterTest, APictureWaitsForTheLastPicturesFence) {
     writer_.sendPicture(picture, true, now);
     EXPECT_EQ(received(), "first\x1b[c");
     EXPECT_TRUE(writer_.fenceOwed(1, now));
+    EXPECT_EQ(writer_.fenceOwedUntilNs(1), now + TerminalWriter::kFenceLostNs);
+    EXPECT_EQ(writer_.fenceOwedUntilNs(2), 0);
     EXPECT_FALSE(writer_.ready(1, now)) << "the next picture would not wait for the fence";
     EXPECT_FALSE(writer_.ready(1, now + TerminalWriter::kFenceLostNs / 2));
     EXPECT_TRUE(writer_.ready(2, now)) << "the answer came";

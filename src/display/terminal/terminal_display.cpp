@@ -420,11 +420,18 @@ void TerminalDisplay::showReport(std::string_view text) {
     send(text);
 }
 
-void TerminalDisplay::finish(const DisplayState&, const DisplayFinish&) {
+std::int64_t TerminalDisplay::answersOwedUntilNs() const {
+    std::int64_t until = writer_.fenceOwedUntilNs(replies_.primaryAttributesCount);
+    if (queried_ && !answersComplete_) until = std::max(until, queriedAtNs_ + kAnswersLostNs);
+    return until;
+}
+
+void TerminalDisplay::finish(const DisplayState&, const DisplayFinish& how) {
     if (finished_ || !started_) return;
     finished_ = true;
-    // Bounded throughout: a terminal that stopped reading gets its restore
-    // as far as it takes it within a second, and the run ends anyway.
+    // Bounded throughout: a terminal that does not answer or stopped
+    // reading holds the end for a few seconds at most, a signal's end for
+    // about one.
     const std::int64_t startNs = monotonicNs();
     if (graphicsShown_ && writer_.lostErrno() == 0) {
         // The run ended on a graphics screen: the start mode was set
@@ -433,22 +440,22 @@ void TerminalDisplay::finish(const DisplayState&, const DisplayFinish&) {
         renderer_.appendCleanup(out_);
         send(out_);
     }
-    // Answers still owed (the start-up's, the last fences') are waited
-    // for, so that none lands at the shell's prompt.
-    const auto owed = [this] {
-        if (queried_ && !answersComplete_) return true;
-        return writer_.fenceOwed(replies_.primaryAttributesCount, monotonicNs());
-    };
-    const std::int64_t answersBy = startNs + kLastAnswersNs;
-    while (writer_.lostErrno() == 0 && fds_.input >= 0 && owed() && monotonicNs() < answersBy) {
+    // The answers still owed (the start-up's, the last fence's) are waited
+    // for while the terminal does not echo, so that none lands at the
+    // shell's prompt.
+    std::int64_t answersBy = answersOwedUntilNs();
+    if (how.bySignal) answersBy = std::min(answersBy, startNs + kLastAnswersBySignalNs);
+    while (writer_.lostErrno() == 0 && fds_.input >= 0 && monotonicNs() < answersBy) {
         waitForInput(answersBy);
         readInput();
+        answersBy = std::min(answersBy, answersOwedUntilNs());
     }
+    const std::int64_t outputBy = (how.bySignal ? startNs : monotonicNs()) + kLastOutputNs;
     // Dropped while the terminal still does not echo, and again once the
     // restore has gone out.
     if (fds_.input >= 0 && writer_.lostErrno() == 0) tcflush(fds_.input, TCIFLUSH);
     changes_.undoAll(*this);
-    drainOutput(startNs + kLastOutputNs);
+    drainOutput(outputBy);
     if (fds_.input >= 0 && writer_.lostErrno() == 0) tcflush(fds_.input, TCIFLUSH);
     publishEmergencyRestore({});  // nothing is left to restore
     removeSuspendAndResizeHandlers();

@@ -48,10 +48,17 @@ public:
     std::uint64_t bytesWritten() const override { return writer_.bytesWritten(); }
     std::uint64_t picturesSkipped() const override { return picturesSkipped_; }
 
-    // At the end, answers the terminal still owes are waited for this long,
-    // and the output that restores it gets this long to go out, both
-    // counted from the start of the hand-back.
-    static constexpr std::int64_t kLastAnswersNs = 500'000'000;
+    // Answers to the start-up's queries that have not come this long after
+    // they were asked are taken as lost (a picture's fence is given up as
+    // late). At the end of the run the answers still owed are waited for
+    // until then, since an answer that comes after the run reaches the
+    // shell; a slow terminal, over a slow link, answers well within it.
+    static constexpr std::int64_t kAnswersLostNs = TerminalWriter::kFenceLostNs;
+    // A run ended by a signal waits at most this long for them.
+    static constexpr std::int64_t kLastAnswersBySignalNs = 500'000'000;
+    // The output that restores the terminal gets this long to go out,
+    // counted from the end of the wait for answers (from the start of the
+    // hand-back when a signal ends the run).
     static constexpr std::int64_t kLastOutputNs = 1'000'000'000;
 
     std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override;
@@ -94,6 +101,9 @@ private:
     void layOutAgain();
     void updateCapabilities();
     void waitForReplies(std::int64_t deadlineNs);
+    // When the last answer the terminal owes is taken as lost, or 0 when
+    // it owes none.
+    std::int64_t answersOwedUntilNs() const;
     void leaveGraphics();
     void publishRestore();
 

@@ -109,9 +109,13 @@ void TerminalWriter::startFences(std::uint64_t answered) {
     fencesSent_ = 0;
 }
 
+std::int64_t TerminalWriter::fenceOwedUntilNs(std::uint64_t answered) const {
+    if (!fencing_ || answered - answersBefore_ >= fencesSent_) return 0;
+    return fenceSentAtNs_ + kFenceLostNs;
+}
+
 bool TerminalWriter::fenceOwed(std::uint64_t answered, std::int64_t nowNs) const {
-    if (!fencing_ || answered - answersBefore_ >= fencesSent_) return false;
-    return nowNs - fenceSentAtNs_ < kFenceLostNs;
+    return nowNs < fenceOwedUntilNs(answered);
 }
 
 bool TerminalWriter::ready(std::uint64_t answered, std::int64_t nowNs) {

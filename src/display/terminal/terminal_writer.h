@@ -68,6 +68,8 @@ public:
     bool ready(std::uint64_t answered, std::int64_t nowNs);
     // True while a fence sent is neither answered nor given up.
     bool fenceOwed(std::uint64_t answered, std::int64_t nowNs) const;
+    // When the fence still owed will be given up, or 0 when none is owed.
+    std::int64_t fenceOwedUntilNs(std::uint64_t answered) const;
 
     std::uint64_t bytesWritten() const { return bytesWritten_; }
 
