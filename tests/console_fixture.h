@@ -21,9 +21,8 @@ public:
         std::vector<std::string> textWrites;
         int finishes = 0;
     };
-    explicit RecordingDisplay(Log& log, StartScreen start = {}) : log_(log), start_(start) {}
+    explicit RecordingDisplay(Log& log) : log_(log) {}
     const char* name() const override { return "recording"; }
-    StartScreen startScreen() override { return start_; }
     bool showsOnStandardOutput() const override { return true; }
     void modeChanged(const DisplayState& d) override { log_.modes.push_back(d.mode->mode); }
     void textWritten(const DisplayState&, const TextWrite& w) override {
@@ -34,7 +33,6 @@ public:
 
 private:
     Log& log_;
-    StartScreen start_;
 };
 
 class ConsoleTest : public ::testing::Test {
@@ -42,14 +40,14 @@ protected:
     // Starts a console with standard input redirected from `keys`. With
     // textOnScreen the text goes onto the display, else it is captured as
     // standard output.
-    void start(const std::string& keys = "", bool textOnScreen = true, StartScreen screen = {}) {
+    void start(const std::string& keys = "", bool textOnScreen = true) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         ASSERT_EQ(write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
         close(fds[1]);
         inputFd_ = fds[0];
         ConsoleSetup setup;
-        setup.backend = std::make_unique<RecordingDisplay>(log, screen);
+        setup.backend = std::make_unique<RecordingDisplay>(log);
         setup.standardInputFd = inputFd_;
         startConsole(std::move(setup));
         console().textOnDisplay = textOnScreen;

@@ -72,8 +72,9 @@ TEST_F(FlowTest, TitleLinesGoToRedirectedOutputInOrder) {
 }
 
 TEST_F(FlowTest, TitleOnTheScreenInColour7FromTheCursor) {
-    start("\x1b", true, StartScreen{3, 1});
-    showTitleScreen();  // Esc goes on like any other key
+    start("\x1b");
+    display().cursorRow = 3;  // the screen found at start had two lines on it
+    showTitleScreen();        // Esc goes on like any other key
     EXPECT_EQ(cellAt(display(), 3, 1).character, 'T');
     EXPECT_EQ(cellAt(display(), 3, 1).attribute, 7);
     EXPECT_EQ(cellAt(display(), 11, 1).character, '<');

@@ -63,7 +63,10 @@ void startConsole(ConsoleSetup setup) {
     c.clock.periodNs = std::llround(1e9 / setup.refreshHz);
     c.clock.unitNs = setup.unitMs ? std::llround(*setup.unitMs * 1e6) : c.clock.periodNs;
     c.clock.originNs = monotonicNs();
-    takeOverScreen(c.display, c.backend->startScreen());
+    // The text screen starts with the cursor at the top left: a terminal
+    // shows the program's text at its own cursor, which the state need not
+    // know.
+    takeOverScreen(c.display, StartScreen{});
     // The run changes pixels only through the adapter's rules, which list them.
     c.display.pixelLog.complete = true;
     c.backend->start(c.display, DisplayStart{c.keysFromDisplay, c.screensaver});

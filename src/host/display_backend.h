@@ -45,9 +45,6 @@ public:
 
     virtual const char* name() const = 0;
 
-    // The text screen this display hands over at start-up.
-    virtual StartScreen startScreen() { return {}; }
-
     // True when the display shows on the terminal that standard output is:
     // then the program's text goes onto the display instead of to standard
     // output.

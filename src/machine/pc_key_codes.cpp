@@ -101,6 +101,7 @@ Keystroke namedKeystroke(NamedKey key, unsigned modifiers) {
             if (ctrl) return {0, o.ctrl};
             return {o.character, o.scan};
         }
+        case NamedKey::none: return {0, 0};
         default: break;
     }
     const Codes codes = codesOf(key);
@@ -134,7 +135,6 @@ Keystroke characterKeystroke(std::uint8_t byte) {
         case 9: return {9, 15};
         case 10:
         case 13: return {13, 28};
-        case 27: return {27, 1};
         // The other controls are typed with Ctrl.
         case 0: return controlKeystroke('2');
         case 28: return controlKeystroke('\\');

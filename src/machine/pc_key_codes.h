@@ -43,6 +43,9 @@ enum class NamedKey : std::uint8_t {
     keypadStar,
     keypadMinus,
     keypadPlus,
+    // No named key: what a key or a decoded unit that is not a named key
+    // holds. Its keystroke is {0, 0}.
+    none,
 };
 
 // Modifier bits, as the terminal's modifier parameter minus one carries them.
@@ -57,6 +60,8 @@ Keystroke namedKeystroke(NamedKey key, unsigned modifiers);
 // The keystroke of a typed byte on the US layout: the character with the
 // scan code of its key. Backspace (8 or 127) is 8, line feed is Enter,
 // NUL is Ctrl+2; bytes above 127 (code page 437) come without a scan code.
+// Esc is never a typed byte here: the key decoders give it as
+// NamedKey::escape, since a terminal's ESC may start a sequence.
 Keystroke characterKeystroke(std::uint8_t byte);
 
 // The key of a US-layout character with Ctrl held: Ctrl+letter 1 to 26 with

@@ -28,7 +28,7 @@ enum class KeyPlace : std::uint8_t {
 
 struct DesktopKey {
     KeyPlace place = KeyPlace::other;
-    NamedKey named = NamedKey::f1;  // named, keypad and keypadOperator
+    NamedKey named = NamedKey::none;  // named, keypad and keypadOperator
     // typing: the layout's character of the key, unshifted ('a' where AZERTY
     // has it; above 127 for a key of another layout), and for a key other than
     // a letter the US layout's character at its place ('1', '-'), 0 if none.

@@ -20,21 +20,25 @@ constexpr std::size_t kMaxString = 1024;
 
 // One decoded unit at the front of the bytes.
 struct Unit {
-    enum class Kind : std::uint8_t { needMore, keystroke, namedKey, swallowed, reply } kind;
+    enum class Kind : std::uint8_t { needMore, keystroke, namedKey, discarded, reply } kind;
     std::size_t length = 0;
     Keystroke keystroke{0, 0};
-    NamedKey key = NamedKey::f1;
+    NamedKey key = NamedKey::none;
     unsigned modifiers = 0;
     bool overlong = false;  // the sequence goes on past `length`
     TerminalReply reply{};
 
     static Unit more() { return {Kind::needMore}; }
     static Unit stroke(std::size_t n, Keystroke k) { return {Kind::keystroke, n, k}; }
-    static Unit consumed(std::size_t n) { return stroke(n, {0, 0}); }
+    // A key the PC keyboard gives nothing for: a keystroke {0, 0}, which a
+    // poll takes as it takes any key and which gives no key string.
+    static Unit emptyKeystroke(std::size_t n) { return stroke(n, {0, 0}); }
     static Unit named(std::size_t n, NamedKey key, unsigned modifiers) {
         return {Kind::namedKey, n, {0, 0}, key, modifiers};
     }
-    static Unit swallow(std::size_t n) { return {Kind::swallowed, n}; }
+    // Bytes that are no key at all (a terminal's answer the program does
+    // not use, a string): they are dropped, and no poll sees them.
+    static Unit discarded(std::size_t n) { return {Kind::discarded, n}; }
     static Unit answer(std::size_t n, TerminalReply reply) {
         Unit u{Kind::reply, n};
         u.reply = std::move(reply);
@@ -161,25 +165,25 @@ Unit finishControlSequence(std::size_t length, std::string_view parameterText,
             p.count >= 2) {
             return Unit::answer(length, {ReplyKind::synchronizedOutput, {}, p.at(1)});
         }
-        return Unit::swallow(length);
+        return Unit::discarded(length);
     }
-    if (final == 'y' && intermediates == "$") return Unit::swallow(length);
+    if (final == 'y' && intermediates == "$") return Unit::discarded(length);
     if (final == 't' && intermediates.empty()) {
         if (p.count >= 3 && (p.at(0) == 4 || p.at(0) == 6)) {
             const ReplyKind kind =
                 p.at(0) == 4 ? ReplyKind::textAreaPixels : ReplyKind::cellSizePixels;
             return Unit::answer(length, {kind, {}, p.at(1), p.at(2)});
         }
-        return Unit::swallow(length);
+        return Unit::discarded(length);
     }
     if (final == '$' && intermediates.empty()) {
         // rxvt: Shift with the key of CSI n ~.
         NamedKey key;
         unsigned modifiers = kShift;
         if (tildeKey(p.at(0), key, modifiers)) return Unit::named(length, key, modifiers);
-        return Unit::consumed(length);
+        return Unit::emptyKeystroke(length);
     }
-    if (!intermediates.empty()) return Unit::consumed(length);
+    if (!intermediates.empty()) return Unit::emptyKeystroke(length);
 
     const unsigned modifiers = p.modifiersAt(1);
     switch (final) {
@@ -202,7 +206,7 @@ Unit finishControlSequence(std::size_t length, std::string_view parameterText,
         case 'R':
             // Modified F3; another row is a cursor position report, asked by no one.
             if (p.at(0) <= 1) return Unit::named(length, NamedKey::f3, modifiers);
-            return Unit::swallow(length);
+            return Unit::discarded(length);
         case 'Z': return Unit::named(length, NamedKey::tab, modifiers | kShift);
         case '~':
         case '^':
@@ -212,9 +216,9 @@ Unit finishControlSequence(std::size_t length, std::string_view parameterText,
             if (final == '^') m |= kCtrl;
             if (final == '@') m |= kCtrl | kShift;
             if (tildeKey(p.at(0), key, m)) return Unit::named(length, key, m);
-            return Unit::consumed(length);
+            return Unit::emptyKeystroke(length);
         }
-        default: return Unit::consumed(length);
+        default: return Unit::emptyKeystroke(length);
     }
 }
 
@@ -224,19 +228,19 @@ Unit decodeControlSequence(std::string_view b, bool timedOut) {
     if (n == 2)
         return timedOut ? Unit::stroke(2, altKeystroke(characterKeystroke('['))) : Unit::more();
     if (b[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ A to E
-        if (n == 3) return timedOut ? Unit::consumed(3) : Unit::more();
+        if (n == 3) return timedOut ? Unit::emptyKeystroke(3) : Unit::more();
         const char c = b[3];
         if (c >= 'A' && c <= 'E') return Unit::named(4, static_cast<NamedKey>(c - 'A'), 0);
-        return Unit::consumed(isFinal(static_cast<unsigned char>(c)) ? 4 : 3);
+        return Unit::emptyKeystroke(isFinal(static_cast<unsigned char>(c)) ? 4 : 3);
     }
     std::size_t parametersEnd = 2;
     for (std::size_t i = 2;; ++i) {
         if (i >= kMaxSequence) {
-            Unit u = Unit::consumed(i);
+            Unit u = Unit::emptyKeystroke(i);
             u.overlong = true;
             return u;
         }
-        if (i == n) return timedOut ? Unit::consumed(n) : Unit::more();
+        if (i == n) return timedOut ? Unit::emptyKeystroke(n) : Unit::more();
         const auto c = static_cast<unsigned char>(b[i]);
         if (isParameter(c) && parametersEnd == i) {
             parametersEnd = i + 1;
@@ -254,7 +258,7 @@ Unit decodeControlSequence(std::string_view b, bool timedOut) {
         } else if (i == 2) {
             return Unit::stroke(2, altKeystroke(characterKeystroke('[')));  // Alt+[
         } else {
-            return Unit::consumed(i);  // broken off by a byte that has no place in it
+            return Unit::emptyKeystroke(i);  // broken off by a byte that has no place in it
         }
     }
 }
@@ -265,18 +269,19 @@ Unit decodeSingleShift(std::string_view b, bool timedOut) {
     std::size_t i = 2;
     while (i < n && i < kMaxSequence && isParameter(static_cast<unsigned char>(b[i]))) ++i;
     if (i >= kMaxSequence) {
-        Unit u = Unit::consumed(i);
+        Unit u = Unit::emptyKeystroke(i);
         u.overlong = true;
         return u;
     }
     if (i == n) {
         if (!timedOut) return Unit::more();
-        return n == 2 ? Unit::stroke(2, altKeystroke(characterKeystroke('O'))) : Unit::consumed(n);
+        return n == 2 ? Unit::stroke(2, altKeystroke(characterKeystroke('O')))
+                      : Unit::emptyKeystroke(n);
     }
     const auto c = static_cast<unsigned char>(b[i]);
     if (!isFinal(c)) {
         if (i == 2) return Unit::stroke(2, altKeystroke(characterKeystroke('O')));  // Alt+O
-        return Unit::consumed(i);
+        return Unit::emptyKeystroke(i);
     }
     const std::size_t length = i + 1;
     const Parameters p = parseParameters(b.substr(2, i - 2));
@@ -309,7 +314,7 @@ Unit decodeSingleShift(std::string_view b, bool timedOut) {
         return Unit::stroke(length,
                             characterKeystroke(static_cast<std::uint8_t>(kKeypadCharacters[at])));
     }
-    return Unit::consumed(length);
+    return Unit::emptyKeystroke(length);
 }
 
 // ESC _ G ... ESC \: the kitty graphics protocol's answer.
@@ -317,8 +322,8 @@ Unit decodeKittyAnswer(std::string_view b, bool timedOut) {
     const std::size_t limit = std::min(b.size(), kMaxString);
     for (std::size_t i = 3; i < limit; ++i) {
         if (b[i] != kEscape) continue;
-        if (i + 1 == b.size()) return timedOut ? Unit::swallow(b.size()) : Unit::more();
-        if (b[i + 1] != '\\') return Unit::swallow(i);  // broken off
+        if (i + 1 == b.size()) return timedOut ? Unit::discarded(b.size()) : Unit::more();
+        if (b[i + 1] != '\\') return Unit::discarded(i);  // broken off
         const std::string_view body = b.substr(3, i - 3);
         const auto semicolon = body.find(';');
         TerminalReply reply;
@@ -327,19 +332,19 @@ Unit decodeKittyAnswer(std::string_view b, bool timedOut) {
         return Unit::answer(i + 2, std::move(reply));
     }
     if (limit == kMaxString) {
-        Unit u = Unit::swallow(kMaxString);
+        Unit u = Unit::discarded(kMaxString);
         u.overlong = true;
         return u;
     }
-    return timedOut ? Unit::swallow(b.size()) : Unit::more();
+    return timedOut ? Unit::discarded(b.size()) : Unit::more();
 }
 
 // A UTF-8 character: its code page 437 byte, or consumed.
 Unit decodeUtf8(std::string_view b, bool timedOut) {
     const Utf8Character u = decodeUtf8Character(b);
-    if (!u.complete) return timedOut ? Unit::consumed(u.length) : Unit::more();
+    if (!u.complete) return timedOut ? Unit::emptyKeystroke(u.length) : Unit::more();
     const auto byte = u.character ? unicodeToCp437(*u.character) : std::nullopt;
-    if (!byte) return Unit::consumed(u.length);
+    if (!byte) return Unit::emptyKeystroke(u.length);
     return Unit::stroke(u.length, characterKeystroke(*byte));
 }
 
@@ -350,7 +355,7 @@ Unit decodeEscape(std::string_view b, bool timedOut) {
     switch (c) {
         case '[': return decodeControlSequence(b, timedOut);
         case 'O': return decodeSingleShift(b, timedOut);
-        case '\\': return Unit::swallow(2);  // the end of a string, left over
+        case '\\': return Unit::discarded(2);  // the end of a string, left over
         case '_':
             if (b.size() == 2) {
                 return timedOut ? Unit::stroke(2, altKeystroke(characterKeystroke('_')))
@@ -381,7 +386,7 @@ Unit decodeEscape(std::string_view b, bool timedOut) {
     if (c >= 0x80) {  // Alt with a character the PC keyboard does not have
         Unit u = decodeUtf8(b.substr(1), timedOut);
         if (u.kind == Unit::Kind::needMore) return u;
-        return Unit::consumed(u.length + 1);
+        return Unit::emptyKeystroke(u.length + 1);
     }
     return Unit::stroke(2, altKeystroke(characterKeystroke(c)));
 }
@@ -460,13 +465,13 @@ void TerminalKeyDecoder::decide(bool timedOut) {
         Unit u = decodeUnit(rest, timedOut);
         if (u.kind == Unit::Kind::needMore) {
             if (!timedOut) break;
-            u = Unit::consumed(rest.size());  // cannot happen: timed out, all is decided
+            u = Unit::emptyKeystroke(rest.size());  // cannot happen: timed out, all is decided
         }
         at += u.length;
         if (u.overlong) {
             skipping_ = rest[1] == '_' ? Skipping::string : Skipping::controlSequence;
         }
-        if (u.kind == Unit::Kind::swallowed) continue;
+        if (u.kind == Unit::Kind::discarded) continue;
         if (u.kind == Unit::Kind::reply) {
             ready_.push_back({TerminalInput::Kind::reply, {0, 0}, std::move(u.reply)});
             continue;

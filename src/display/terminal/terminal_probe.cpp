@@ -193,10 +193,6 @@ void collectReply(TerminalReplies& r, const TerminalReply& reply) {
     }
 }
 
-bool queriesAreSafe(const TerminalEnvironment& environment) {
-    return queriesFor(environment) == Queries::all;
-}
-
 std::string capabilityQueries(const TerminalEnvironment& environment) {
     switch (queriesFor(environment)) {
         case Queries::none: return {};

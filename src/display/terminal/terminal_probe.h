@@ -48,10 +48,6 @@ struct TerminalReplies {
 
 void collectReply(TerminalReplies& replies, const TerminalReply& reply);
 
-// The Linux console shows the queries it does not know as text: it gets
-// only the primary attributes query.
-bool queriesAreSafe(const TerminalEnvironment& environment);
-
 // The queries, in the order sent: kitty graphics (only where the
 // environment names a terminal that has it, outside a multiplexer), cell and
 // text-area size, synchronized output, and last the primary attributes,

@@ -60,7 +60,7 @@ constexpr std::array<Place, 44> kPlaces = {{
     {"NumpadSubtract", KeyPlace::keypadOperator, NamedKey::keypadMinus},
     {"NumpadAdd", KeyPlace::keypadOperator, NamedKey::keypadPlus},
     // The PC's keypad has no "=": the key types nothing, as in the window.
-    {"NumpadEqual", KeyPlace::other, NamedKey::f1},
+    {"NumpadEqual", KeyPlace::other, NamedKey::none},
 }};
 
 // The main block by place, as the US layout types it unshifted.
