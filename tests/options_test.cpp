@@ -79,6 +79,7 @@ TEST(Options, EachOptionInBothForms) {
         {"record", "--x.gif", [](const Options& o) { return o.gifPath == "--x.gif"; }},
         {"window-id", "0x2a", [](const Options& o) { return o.window.id == 42u; }},
         {"stats", nullptr, [](const Options& o) { return o.stats; }},
+        {"quiet", nullptr, [](const Options& o) { return o.quiet; }},
         {"screensaver", nullptr, [](const Options& o) { return o.screensaver; }},
         {"root", nullptr, [](const Options& o) { return o.window.root; }},
         {"window-console", nullptr, [](const Options& o) { return o.windowConsole; }},
@@ -150,21 +151,21 @@ TEST(Options, Refusals) {
     }
 }
 
-// --help fits a 24-line, 80-column terminal: the usage line first, and each
-// option on a line of its own.
+// --help fits a 24-line, 80-column terminal with the shell's prompt after
+// it: the usage line first, and each option on a line of its own.
 TEST(Options, HelpFitsOneScreen) {
     const std::string help = usageText();
     std::istringstream lines(help);
     std::vector<std::string> shown;
     for (std::string line; std::getline(lines, line);) shown.push_back(line);
     ASSERT_FALSE(shown.empty());
-    EXPECT_LE(shown.size(), 24u);
+    EXPECT_LE(shown.size(), 23u);
     EXPECT_EQ(shown[0].rfind("Usage: starfield ", 0), 0u) << shown[0];
     for (const std::string& line : shown) EXPECT_LT(line.size(), 80u) << line;
     for (const char* option :
          {"-X ", "--display=WHERE ", "--clock=HH:MM:SS.hh ", "--refresh=HZ ", "--unit-ms=MS ",
-          "--frames=DIR ", "--record=FILE.gif ", "--stats ", "--screensaver ", "--window-id=ID ",
-          "--root ", "--window-console ", "--help ", "--version ", "-- "}) {
+          "--frames=DIR ", "--record=FILE.gif ", "--quiet ", "--stats ", "--screensaver ",
+          "--window-id=ID ", "--root ", "--window-console ", "--help ", "--version ", "-- "}) {
         int found = 0;
         for (const std::string& line : shown)
             found += line.rfind(std::string("  ") + option, 0) == 0;

@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "display/open_display.h"
 #include "host/console.h"
+#include "host/progress_line.h"
 #include "host/signals.h"
 #include "program/program.h"
 #include "record/recorders.h"
@@ -98,6 +99,13 @@ int main(int argc, char** argv) {
     setup.refreshHz = options.refreshHz;
     setup.unitMs = options.unitMs;
     setup.printStats = options.stats;
+    // A headless recording shows nothing else while it works, which may
+    // be for minutes: standard error shows how far it has come.
+    const bool recording = options.framesDirectory || options.gifPath;
+    if (options.display == DisplayChoice::none && recording && !options.quiet &&
+        isatty(STDERR_FILENO) == 1) {
+        startProgressLine(STDERR_FILENO);
+    }
     try {
         startConsole(std::move(setup));
         runProgram();

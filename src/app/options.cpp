@@ -165,6 +165,11 @@ constexpr OptionRow kOptionRows[] = {
          o.gifPath = v;
          return std::string();
      }},
+    {"quiet", "", "no progress line on stderr while recording headless",
+     [](Options& o, const std::string&) {
+         o.quiet = true;
+         return std::string();
+     }},
     {"stats", "", "print pacing and resource figures on stderr at the end",
      [](Options& o, const std::string&) {
          o.stats = true;
@@ -308,10 +313,9 @@ std::string usageText() {
     text += line("--", "end of options: the rest is the command tail");
     text +=
         "\n"
-        "Keys: any key leaves the title, 'n' or 'N' quits; then '[' is faster, ']'\n"
-        "slower, 's' shows the speed, Esc ends. Redirected input: each byte a key.\n"
-        "Exit status: 0; 1 output lost; 2 cannot start; 128+N ended by signal N.\n"
-        "The manual page starfield(6) has the details.\n";
+        "Keys: any key leaves the title ('n' quits); '[' faster, ']' slower, 's' speed,\n"
+        "Esc ends. Redirected input: each byte a key. Exit status: 0; 1 output lost;\n"
+        "2 cannot start; 128+N ended by signal N. Details: the manual, starfield(6).\n";
     return text;
 }
 

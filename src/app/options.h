@@ -24,6 +24,7 @@ struct Options {
     std::optional<std::string> framesDirectory;
     std::optional<std::string> gifPath;
     bool stats = false;
+    bool quiet = false;  // no progress line while a headless run records
     bool help = false;
     bool version = false;
     std::string commandTail;

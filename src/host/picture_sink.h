@@ -17,6 +17,8 @@ public:
     // A write failed during the run: the recording is not all there (or
     // not there at all). The run then ends with a status that says so.
     virtual bool failed() const { return false; }
+    // The bytes written to the recording's files so far, for the progress line.
+    virtual std::uint64_t bytesWritten() const { return 0; }
 };
 
 }  // namespace starfield

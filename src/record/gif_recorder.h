@@ -22,6 +22,7 @@ public:
     void picture(const DisplayState& display, std::int64_t atNs) override;
     void finish(std::int64_t endNs) override;
     bool failed() const override { return failed_; }
+    std::uint64_t bytesWritten() const override { return writer_.bytesWritten(); }
 
 private:
     void emitPending(std::int64_t delayCs);

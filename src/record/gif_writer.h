@@ -44,6 +44,7 @@ public:
 
     // Frames written whole.
     std::uint64_t framesWritten() const { return framesWritten_; }
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
     const std::string& error() const { return error_; }
 
 private:

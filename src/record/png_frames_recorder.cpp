@@ -208,6 +208,8 @@ void PngFramesRecorder::picture(const DisplayState& display, std::int64_t) {
         return;
     }
     ++written_;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) bytesWritten_ += static_cast<std::uint64_t>(info.st_size);
 }
 
 void PngFramesRecorder::finish(std::int64_t) {

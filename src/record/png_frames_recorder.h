@@ -29,11 +29,13 @@ public:
     void picture(const DisplayState& display, std::int64_t atNs) override;
     void finish(std::int64_t) override;
     bool failed() const override { return stopped_; }
+    std::uint64_t bytesWritten() const override { return bytesWritten_; }
 
 private:
     std::string directory_;
     bool madeForIt_ = false;
     std::uint64_t written_ = 0;
+    std::uint64_t bytesWritten_ = 0;
     bool stopped_ = false;
     bool finished_ = false;
 };

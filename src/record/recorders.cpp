@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/printable.h"
+#include "host/progress_line.h"
 #include "record/gif_recorder.h"
 #include "record/png_frames_recorder.h"
 
@@ -104,6 +105,7 @@ std::string openRecorders(const RecordingRequest& request,
 }
 
 void reportRecordingStopped(const std::string& path, const std::string& reason) {
+    clearProgressLine();
     std::fprintf(stderr, "starfield: recording stopped: cannot write '%s': %s\n",
                  printable(path).c_str(), reason.c_str());
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/console.h"
+#include "host/progress_line.h"
 #include "host/signals.h"
 
 namespace starfield {
@@ -42,6 +43,7 @@ void finishRun() {
     Console& c = console();
     if (c.finished) return;
     c.finished = true;
+    endProgressLine();
     // The last picture stays on view until the next refresh could replace it.
     finishRecorders(nextRefreshNs());
     DisplayState& display = c.display;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/console.h"
+#include "host/progress_line.h"
 
 namespace starfield {
 
@@ -18,6 +19,10 @@ void writeOnScreen(std::string_view text, bool lineEnd) {
     Console& c = console();
     noteActivity();
     if (!c.textOnDisplay) {
+        // Standard output may reach the progress line's terminal through a
+        // pipe (| cat): the text takes the line, and the line comes back
+        // below it with the next picture.
+        clearProgressLine();
         writeStandardOutput(text);
         if (lineEnd) writeStandardOutput("\r\n");
         return;
@@ -94,7 +99,12 @@ void countPicture(RunStats& stats, const DisplayClock& clock, std::int64_t showA
 // The recorders take the star field's pictures only, not the text screens.
 void feedRecorders(Console& c, std::int64_t showAtNs) {
     if (c.display.mode != &kMode13) return;
-    for (auto& sink : c.sinks) sink->picture(c.display, showAtNs);
+    std::uint64_t bytes = 0;
+    for (auto& sink : c.sinks) {
+        sink->picture(c.display, showAtNs);
+        bytes += sink->bytesWritten();
+    }
+    if (progressLineShown()) noteRecordedPicture(showAtNs, bytes);
 }
 
 void keepOnView(Console& c, std::int64_t untilNs) {

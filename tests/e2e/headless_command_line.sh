@@ -99,8 +99,9 @@ done
 
 run help 0 '' --help
 grep -q -- '--display' "$dir/help.out" || fail "--help does not list --display"
-# The usage line stays on view in a 24-line, 80-column terminal.
-(($(wc -l <"$dir/help.out") <= 24)) || fail "--help is $(wc -l <"$dir/help.out") lines"
+# The usage line stays on view in a 24-line, 80-column terminal, with the
+# shell's prompt below the help.
+(($(wc -l <"$dir/help.out") <= 23)) || fail "--help is $(wc -l <"$dir/help.out") lines"
 (($(wc -L <"$dir/help.out") < 80)) || fail "--help is wider than 79 columns"
 [[ $(head -n 1 "$dir/help.out") == "Usage: starfield "* ]] || fail "--help does not begin with the usage line"
 run version 0 '' --version
