@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release preset and starts starfield
 # with the options given. With --web first it builds the web page instead
-# and serves it on 127.0.0.1, the other options as its query string.
+# and serves it on 127.0.0.1, the other options as its query string;
+# --web --lan serves it on the local network too (for a phone) and prints
+# the address to open there.
 set -euo pipefail
 cd "$(dirname "$0")"
 if [[ ${1:-} == --web ]]; then
@@ -9,7 +11,12 @@ if [[ ${1:-} == --web ]]; then
   tools/install-packages.sh tools/packages-web.txt
   echo "building the web page (web preset; the log is in build/web-build.log)" >&2
   page=$(tools/build-web.sh)
-  exec python3 tools/serve_page.py "$page" "$@"
+  lan=()
+  if [[ ${1:-} == --lan ]]; then
+    lan=(--lan)
+    shift
+  fi
+  exec python3 tools/serve_page.py "${lan[@]}" "$page" "$@"
 fi
 tools/install-packages.sh tools/packages-run.txt
 log=build/run-build.log

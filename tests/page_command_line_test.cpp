@@ -59,6 +59,17 @@ TEST(PageCommandLine, RefusesWhatMakesNoSenseInAPageAndBadValues) {
     for (const auto& c : cases) EXPECT_EQ(parsePageCommandLine(c.query).error, c.error) << c.query;
 }
 
+// The page's timers hold at most 200 pictures a second: a faster refresh
+// runs at 200, and the page says so; 200 and less run as asked.
+TEST(PageCommandLine, RefreshIsCappedAtWhatThePageHolds) {
+    EXPECT_EQ(pageRefreshHz(70), 70);
+    EXPECT_EQ(pageRefreshHz(200), 200);
+    EXPECT_EQ(pageRefreshHz(200.5), 200);
+    EXPECT_EQ(pageRefreshHz(1000), 200);
+    EXPECT_EQ(pageRefreshNote(1000),
+              "refresh=1000 is more than the page can hold: it runs at 200 pictures a second.");
+}
+
 }  // namespace
 
 }  // namespace starfield

@@ -1,6 +1,7 @@
 #include "app/page_command_line.h"
 
 #include <array>
+#include <cstdio>
 
 namespace starfield {
 
@@ -72,6 +73,18 @@ ParsedCommandLine parsePageCommandLine(std::string_view query) {
         }
     }
     return parsed;
+}
+
+double pageRefreshHz(double askedHz) {
+    return askedHz > kPageMaxRefreshHz ? kPageMaxRefreshHz : askedHz;
+}
+
+std::string pageRefreshNote(double askedHz) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "refresh=%g is more than the page can hold: it runs at %g pictures a second.",
+                  askedHz, kPageMaxRefreshHz);
+    return text;
 }
 
 }  // namespace starfield

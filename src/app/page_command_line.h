@@ -17,4 +17,14 @@ std::vector<std::string> queryArguments(std::string_view query);
 // The options of the query; error says why it is refused.
 ParsedCommandLine parsePageCommandLine(std::string_view query);
 
+// The most pictures a second the page holds: its timers wake it at most
+// about every 4 ms, so that a faster refresh would only fall behind.
+constexpr double kPageMaxRefreshHz = 200;
+
+// The refresh the page runs at for the one asked for: at most kPageMaxRefreshHz.
+double pageRefreshHz(double askedHz);
+
+// The line the page shows when it runs slower than asked.
+std::string pageRefreshNote(double askedHz);
+
 }  // namespace starfield

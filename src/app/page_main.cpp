@@ -20,11 +20,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& options = parsed.options;
+    const double refreshHz = pageRefreshHz(options.refreshHz);
+    if (refreshHz != options.refreshHz)
+        starfield_page_note(pageRefreshNote(options.refreshHz).c_str());
     ConsoleSetup setup;
     setup.backend = openWebDisplay();
     setup.commandLine = options.commandTail;
     setup.fixedTimeOfDay = options.clockHundredths;
-    setup.refreshHz = options.refreshHz;
+    setup.refreshHz = refreshHz;
     startConsole(std::move(setup));
     runProgram();
 }

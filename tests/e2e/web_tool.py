@@ -8,7 +8,8 @@ usage: web_tool.py SCENARIO PAGE-DIR STARFIELD
   resize      4:3 and crisp pixels at several sizes and pixel ratios; full screen
   frames      with ?-X&clock=12:00:00.00 every held picture is the headless
               display's --frames picture of the same number
-  refusals    options the page refuses, and pages that cannot start
+  refusals    options the page refuses, a long message, refresh beyond the
+              page's cap, and pages that cannot start
   browser-keys  the browser's own keys stay its own at the title, in the run
               and after the end; every keyboard layout types "[", "]" and "s"
   idle        the title and "the end." run no timer and no animation frame
@@ -721,6 +722,54 @@ def refusals(page_dir):
             server.shutdown()
     finally:
         shutil.rmtree(work)
+    # A long bad option on a small page: the box wraps it and scrolls, on view whole.
+    server, url = serve(page_dir)
+    try:
+        page = Page(url, 300, 160)
+        try:
+            page.open('?clock=' + 'y' * 3000)
+            page.wait_for('document.getElementById("message").hidden === false', 5)
+            box = page.evaluate("""(() => { const m = document.getElementById('message');
+                const r = m.getBoundingClientRect();
+                return [r.left, r.top, r.right, r.bottom, m.scrollHeight > m.clientHeight,
+                        getComputedStyle(m).overflowY]; })()""")
+            if box[0] < 0 or box[1] < 0 or box[2] > 300 or box[3] > 160:
+                fail('the box of a long message is not all on view: %s' % box)
+            if not box[4] or box[5] != 'auto':
+                fail('the box of a long message does not scroll: %s' % box)
+            # A refresh faster than the page holds is capped, and said so.
+            page.open('?-X&refresh=1000')
+            note = page.wait_for('!document.getElementById("note").hidden && '
+                                 'document.getElementById("note").textContent', 5)
+            if 'refresh=1000' not in note or '200' not in note:
+                fail('for refresh=1000 the page says "%s"' % note)
+            page.wait_for('starfieldTest.onView().held > 0', 5)
+            first = page.evaluate('[performance.now(), starfieldTest.onView().held]')
+            time.sleep(2)
+            last = page.evaluate('[performance.now(), starfieldTest.onView().held]')
+            rate = (last[1] - first[1]) * 1000 / (last[0] - first[0])
+            print('refresh=1000: "%s"; %.0f pictures held a second' % (note, rate))
+            if rate > 205:
+                fail('refresh=1000 held %.0f pictures a second, more than the cap' % rate)
+        finally:
+            page.close()
+    finally:
+        server.shutdown()
+    # A server that sends the script as something else, with nosniff.
+    server, url = serve(page_dir, types={'.js': 'application/octet-stream'},
+                        headers={'X-Content-Type-Options': 'nosniff'})
+    try:
+        page = Page(url)
+        try:
+            page.open()
+            text = page.wait_for('document.getElementById("message").hidden === false && '
+                                 'document.getElementById("message").textContent', 5)
+            if 'application/octet-stream' not in text or 'text/javascript' not in text:
+                fail('with the script refused by its type the page says "%s"' % text)
+        finally:
+            page.close()
+    finally:
+        server.shutdown()
     # A browser without WebAssembly (switched off, or too old).
     server, url = serve(page_dir)
     try:

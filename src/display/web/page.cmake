@@ -33,8 +33,9 @@ target_link_options(starfield_page PRIVATE
   -sINCOMING_MODULE_JS_API=[instantiateWasm,print,printErr,onAbort]
   # No files: the page is the whole console.
   -sFILESYSTEM=0
-  "SHELL:--js-library ${web}/page_library.js"
-  "SHELL:--pre-js ${web}/page_keys.js")
+  # (Quoted: the source may lie in a folder whose name has a blank.)
+  "SHELL:--js-library \"${web}/page_library.js\""
+  "SHELL:--pre-js \"${web}/page_keys.js\"")
 set_property(TARGET starfield_page APPEND PROPERTY
              LINK_DEPENDS ${web}/page_library.js ${web}/page_keys.js)
 

@@ -31,6 +31,10 @@ mergeInto(LibraryManager.library, {
     Module.page.refuse(UTF8ToString(text));
   },
 
+  starfield_page_note: function (text) {
+    Module.page.note(UTF8ToString(text));
+  },
+
   starfield_page_report: function (text, length) {
     Module.page.report(UTF8ToString(text, length));
   },

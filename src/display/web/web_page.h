@@ -24,6 +24,9 @@ void starfield_page_text(const char32_t* text, int length);
 void starfield_page_ended();
 // The command line is refused: the page shows the text instead of a run.
 void starfield_page_refuse(const char* text);
+// A line the page shows beside the picture: how the run differs from what
+// the query asked for.
+void starfield_page_note(const char* text);
 // The fatal report: the page shows it beside the picture.
 void starfield_page_report(const char* text, int length);
 }

@@ -491,23 +491,6 @@
     });
   }
 
-  // Why the script did not run: most often a server that sends it with a
-  // type that is not JavaScript.
-  function scriptFailure() {
-    if (location.protocol === 'file:') return Promise.resolve('starfield.js could not be loaded');
-    return fetch('starfield.js', { method: 'HEAD' }).then(function (response) {
-      var type = (response.headers.get('Content-Type') || 'no type').split(';')[0];
-      if (!response.ok) return 'starfield.js: HTTP ' + response.status + ' ' + response.statusText;
-      if (!/javascript|ecmascript/i.test(type)) {
-        return 'the server sends starfield.js as ' + type + ', which the browser refuses to ' +
-               'run as a script; it must be sent as text/javascript';
-      }
-      return 'starfield.js could not be loaded';
-    }, function () {
-      return 'starfield.js could not be loaded';
-    });
-  }
-
   // The indicator shows only when loading takes long enough to notice.
   var loadingShown = setTimeout(function () { if (state === 'loading') loading.hidden = false; },
                                 300);
@@ -516,7 +499,7 @@
     element.src = 'starfield.js';
     element.onload = resolve;
     element.onerror = function () {
-      scriptFailure().then(function (why) { reject(new Error(why)); });
+      scriptFailure('starfield.js').then(function (why) { reject(new Error(why)); });
     };
     document.head.appendChild(element);
   });
