@@ -147,6 +147,35 @@ TEST_F(AnimationTest, LongestFallFromRowOne) {
     EXPECT_EQ(log.presentTimes.size(), 198u);
 }
 
+// Every picture held, in the frames and in the closing fall, is the star
+// field as it stands drawn over black: near stars white (15), middle ones
+// light grey (7), far ones dark grey (8), a later plot over an earlier one.
+TEST_F(AnimationTest, EveryHeldPictureShowsEachLayerInItsColour) {
+    begin("xx]x[x\x1b");
+    int pictures = 0;
+    log.onPresent = [&pictures](const DisplayState& d) {
+        ++pictures;
+        std::vector<std::uint8_t> expected(320 * 200, 0);
+        auto plot = [&expected](const StarLayer& layer, int i, std::uint8_t colour) {
+            expected[static_cast<std::size_t>(layer.y[i]) * 320 + layer.x[i]] = colour;
+        };
+        for (int i = 1; i <= kStarsPerLayer; ++i) {
+            plot(starField.nearLayer, i, 15);
+            plot(starField.middleLayer, i, 7);
+            plot(starField.farLayer, i, 8);
+        }
+        for (std::size_t p = 0; p < expected.size(); ++p) {
+            ASSERT_EQ(d.pixels[p], expected[p])
+                << "picture " << pictures << ", pixel " << p % 320 << ", " << p / 320;
+        }
+    };
+    runStarfield();
+    const int frames = pictures;
+    runClosingFall();
+    EXPECT_EQ(frames, 7);
+    EXPECT_GT(pictures - frames, 100);  // the fall's passes
+}
+
 TEST_F(AnimationTest, StarsPassingOverTheSpeedLineLeaveHoles) {
     begin("s\x1b", true);
     runStarfield();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
         std::vector<std::int16_t> modes;
         std::vector<std::string> textWrites;
         int finishes = 0;
+        // Called with the picture each time one is held, to look at it then.
+        std::function<void(const DisplayState&)> onPresent;
     };
     explicit RecordingDisplay(Log& log) : log_(log) {}
     const char* name() const override { return "recording"; }
@@ -28,7 +31,10 @@ public:
     void textWritten(const DisplayState&, const TextWrite& w) override {
         log_.textWrites.emplace_back(w.text);
     }
-    void present(const DisplayState&, std::int64_t at) override { log_.presentTimes.push_back(at); }
+    void present(const DisplayState& d, std::int64_t at) override {
+        log_.presentTimes.push_back(at);
+        if (log_.onPresent) log_.onPresent(d);
+    }
     void finish(const DisplayState&, const DisplayFinish&) override { ++log_.finishes; }
 
 private:
