@@ -18,16 +18,6 @@
 #include "record/recorders.h"
 #include "services/run_end.h"
 
-namespace starfield {
-
-// The window display's SDL starts D-Bus for the desktop's services, and
-// libdbus keeps a buffer it never frees. The leak checker of the sanitizer
-// build looks for this list in the program itself; other builds never call it.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
-}  // namespace starfield
-
 using namespace starfield;
 
 namespace {
