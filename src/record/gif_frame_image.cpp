@@ -15,20 +15,15 @@ bool rowsDiffer(const HeldPicture& a, const HeldPicture& b, int y) {
     return !std::equal(rowA, rowA + kPictureWidth, rowB);
 }
 
-bool sameEight(const std::uint8_t* a, const std::uint8_t* b) {
-    std::uint64_t wordA = 0;
-    std::uint64_t wordB = 0;
-    std::memcpy(&wordA, a, 8);
-    std::memcpy(&wordB, b, 8);
-    return wordA == wordB;
+// Eight pixels from p as one word, to compare them at once.
+std::uint64_t eightAt(const std::uint8_t* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    return word;
 }
 
-// Whether the eight pixels from a are all of one value.
-bool allOf(const std::uint8_t* a, std::uint8_t value) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, a, 8);
-    return word == value * 0x0101010101010101ULL;
-}
+// The word of eight pixels of one value.
+std::uint64_t eightOf(std::uint8_t value) { return value * 0x0101010101010101ULL; }
 
 Rgb8 colourOf(const PaletteRgb8& palette, int index) {
     const std::size_t at = 3 * static_cast<std::size_t>(index);
@@ -128,11 +123,12 @@ const GifFrameImage& GifFrameCoder::code(const HeldPicture& picture, const HeldP
         while (x < end) {
             // Most of a frame is eight pixels at a time that go on both
             // runs: unchanged, and all of the colour before them.
-            if (x + 8 <= end && beforeOver == kLeftAsItWas && canvas &&
-                sameEight(pixels + x, under + x) &&
-                allOf(pixels + x, static_cast<std::uint8_t>(beforeAsIs))) {
-                x += 8;
-                continue;
+            if (canvas && beforeOver == kLeftAsItWas) {
+                const std::uint64_t run = eightOf(static_cast<std::uint8_t>(beforeAsIs));
+                while (x + 8 <= end && eightAt(pixels + x) == run && eightAt(under + x) == run) {
+                    x += 8;
+                }
+                if (x == end) break;
             }
             const std::uint8_t value = pixels[x];
             const bool changed = !canvas || under[x] != value;
@@ -214,18 +210,18 @@ const GifFrameImage& GifFrameCoder::code(const HeldPicture& picture, const HeldP
         const int end = rect.left + rect.width;
         while (x < end) {
             // Eight pixels left as they were, or eight of one colour.
-            if (x + 8 <= end) {
-                if (over && sameEight(pixels + x, under + x)) {
+            if (over) {
+                while (x + 8 <= end && eightAt(pixels + x) == eightAt(under + x)) {
                     out = std::fill_n(out, 8, transparent);
                     x += 8;
-                    continue;
                 }
-                if (!over && allOf(pixels + x, pixels[x])) {
+            } else {
+                while (x + 8 <= end && eightAt(pixels + x) == eightOf(pixels[x])) {
                     out = std::fill_n(out, 8, static_cast<std::uint8_t>(gifIndex[pixels[x]]));
                     x += 8;
-                    continue;
                 }
             }
+            if (x == end) break;
             const std::uint8_t value = pixels[x];
             const bool left = over && under[x] == value;
             *out++ = left ? transparent : static_cast<std::uint8_t>(gifIndex[value]);
