@@ -58,7 +58,7 @@ if [[ -n $base ]]; then
   gifsicle -O3 "$work/baseline/run.gif" -o "$work/baseline/gifsicle.gif"
   base_png=$(bytes "$work/baseline/frames") base_gif=$(bytes "$work/baseline/run.gif")
   base_opt=$(bytes "$work/baseline/gifsicle.gif")
-  printf '  %-44s %12d %12d %8s\n' "--record, beside gifsicle -O3 of the baseline's" "$gif" "$base_opt" "$(ratio "$gif" "$base_opt")"
+  printf '  %-44s %12d %12d %8s\n' "--record, beside the baseline's gifsicle -O3" "$gif" "$base_opt" "$(ratio "$gif" "$base_opt")"
   printf '  %-44s %12d %12s %8s\n' "baseline --frames (this / it)" "$base_png" "" "$(ratio "$png" "$base_png")"
   printf '  %-44s %12d %12s %8s\n' "baseline --record (this / it)" "$base_gif" "" "$(ratio "$gif" "$base_gif")"
 fi
