@@ -16,7 +16,8 @@
 
 namespace starfield {
 
-// The display clock: refreshes at fixed times, and the delay unit.
+// The display clock refreshes at fixed times, and a delay unit is a span of
+// it.
 struct DisplayClock {
     bool realTime = false;
     std::int64_t periodNs = 1'000'000'000 / 70;
@@ -29,7 +30,8 @@ struct DisplayClock {
     std::int64_t presentCostNs = 0;
 };
 
-// The lead is at most this, so a slow present never shows a picture much early.
+// The lead is at most 1 ms, so that a slow present never shows a picture
+// much too early.
 constexpr std::int64_t kMaxPresentLeadNs = 1'000'000;
 
 struct Console {
@@ -49,7 +51,8 @@ struct Console {
     std::string commandLine;
     // A fixed time of day in hundredths since midnight, for repeatable runs.
     std::optional<std::int32_t> fixedTimeOfDay;
-    // Set by every service but plotPixel; a poll right after a poll may wait.
+    // Every service but plotPixel sets it. A poll that comes right after
+    // another, with nothing done in between, may wait for a key.
     bool activitySincePoll = true;
     int standardInputFd = 0;
     int standardOutputFd = 1;
@@ -61,10 +64,11 @@ struct Console {
     // Esc came while standard output was not read: from then on it gets
     // only what it takes at once.
     bool standardOutputGivenUp = false;
-    // A recorder failed during the run; set when the run finishes.
+    // It is set when the run finishes, if a recorder failed during the run.
     bool recordingLost = false;
     bool finished = false;
-    // The run ends because of a signal: the hand-back must not wait.
+    // It is set when the run ends because of a signal: then the hand-back
+    // must not wait.
     bool endingBySignal = false;
 };
 
@@ -92,18 +96,21 @@ struct ConsoleSetup {
 // terminal, another device (/dev/null) or a closed descriptor.
 bool isDataStream(int fd);
 
-// Start-up: decides which of standard input and output are the console,
-// takes over the display's start screen, resets the random generator.
+// startConsole decides at start-up which of standard input and output are
+// the console, takes over the display's start screen and resets the random
+// generator.
 void startConsole(ConsoleSetup setup);
 
-// The display clock now, in nanoseconds since start.
+// displayNowNs reads the display clock, in nanoseconds since start.
 std::int64_t displayNowNs();
-// The first refresh strictly after now: when a picture held now is shown,
-// and when the picture on view now can first give way to another.
+// nextRefreshNs is the first refresh strictly after now: when a picture held
+// now is shown, and when the picture on view now can first give way to
+// another.
 std::int64_t nextRefreshNs();
 
-// The recording is over: the last picture left view at endNs. Each recorder
-// writes out what it holds; one that failed marks the recording lost.
+// finishRecorders is called when the recording is over, the last picture
+// having left view at endNs. Each recorder writes out what it holds; one
+// that failed marks the recording lost.
 void finishRecorders(std::int64_t endNs);
 
 // Writes bytes to standard output (or the test capture), whole. While

@@ -1,8 +1,8 @@
 #pragma once
 // The boundary below the screen services. The services own the display's
 // state; a back end only shows it, waits on its own clock and supplies
-// keys. Every display (none, terminal, window) plugs in here, and so does
-// every test.
+// keys. Every display (none, terminal, window, web page) plugs in here, and
+// so does every test.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -64,13 +64,16 @@ public:
     // recording of any length takes no longer than its computation.
     virtual bool realTime() const { return false; }
 
-    // Called after the screen was taken over, before the program runs.
+    // start is called after the console took over the screen, before the
+    // program runs.
     virtual void start(const DisplayState&, const DisplayStart&) {}
 
-    // The display has been switched to another mode (already cleared).
+    // modeChanged is called after the state switched to another mode, which
+    // also cleared it.
     virtual void modeChanged(const DisplayState&) {}
 
-    // Text was written in text mode; the state already holds it.
+    // textWritten is called after text was written in text mode; the state
+    // already holds it.
     virtual void textWritten(const DisplayState&, const TextWrite&) {}
 
     // Real-time displays only: the program holds the picture for the refresh
@@ -87,10 +90,11 @@ public:
     // ending signal came or the display saw the run end.
     virtual void waitUntil(std::int64_t monotonicDeadlineNs);
 
-    // The display's keyboard, or null when it has none.
+    // keys gives the display's keyboard, or null when it has none.
     virtual KeySource* keys() { return nullptr; }
 
-    // The fatal report, when standard output is this display.
+    // showReport shows the fatal report when standard output is this
+    // display.
     virtual void showReport(std::string_view text);
 
     // Bytes this display has written to its terminal, for --stats.
@@ -100,10 +104,10 @@ public:
     // time (a later one brought it up to date), for --stats.
     virtual std::uint64_t picturesSkipped() const { return 0; }
 
-    // The end of the run: hand the screen back.
+    // finish hands the screen back at the end of the run.
     virtual void finish(const DisplayState&, const DisplayFinish&) {}
 
-    // What this display saw end the run, if anything.
+    // endingSeen tells what this display saw that ends the run, if anything.
     const std::optional<RunEnding>& endingSeen() const { return endingSeen_; }
 
 protected:
@@ -111,7 +115,8 @@ protected:
     // returns at once, so that the services can end the run.
     bool runEnding() const;
 
-    // The first report counts.
+    // Only the first ending a display reports counts: a later report does
+    // not replace it.
     void reportEnding(RunEnding ending) {
         if (!endingSeen_) endingSeen_ = ending;
     }
@@ -120,7 +125,7 @@ private:
     std::optional<RunEnding> endingSeen_;
 };
 
-// CLOCK_MONOTONIC in nanoseconds.
+// monotonicNs reads CLOCK_MONOTONIC, in nanoseconds.
 std::int64_t monotonicNs();
 
 }  // namespace starfield

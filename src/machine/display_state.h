@@ -35,7 +35,8 @@ constexpr int kMaxPixelHeight = 480;
 constexpr int kMaxTextColumns = 80;
 constexpr int kMaxTextRows = 30;
 
-// Attribute of text mode: foreground in bits 0-3, background in 4-6, blink in 7.
+// A text-mode attribute holds the foreground in bits 0-3, the background in
+// bits 4-6 and blinking in bit 7.
 constexpr std::uint8_t kStartAttribute = 0x07;
 
 struct TextCell {
@@ -78,28 +79,32 @@ struct DisplayState {
     // too coarse for the glyph pixels can still show the text. Only the
     // pixels are the picture there: a star over a glyph changes its pixels.
     std::array<TextCell, kMaxTextColumns * kMaxTextRows> cells{};
-    // 1-based; the column may stand one past the last: a wrap is pending.
+    // The cursor counts from 1. Its column may stand one past the last one:
+    // then a wrap is pending.
     std::int16_t cursorRow = 1;
     std::int16_t cursorColumn = 1;
-    // Rows of the text window; the last row lies below it and never scrolls.
+    // The rows of the text window. The screen's last row lies below the
+    // window and never scrolls.
     std::int16_t windowTop = 1;
     std::int16_t windowBottom = 24;
-    // Text mode: the attribute of written cells. Graphics: the text colour.
+    // In text mode this is the attribute of the cells written; on a graphics
+    // screen it is the colour of the text.
     std::uint8_t textColour = kStartAttribute;
-    // Clipping rectangle of plotted pixels, bounds included.
+    // Plotted pixels are clipped to this rectangle, its bounds included.
     std::int16_t viewLeft = 0;
     std::int16_t viewTop = 0;
     std::int16_t viewRight = -1;
     std::int16_t viewBottom = -1;
-    // What the program found at start, for the hand-back at the end: the
-    // mode (with it the grid and colour text).
+    // The mode the program found at start (and with it the text grid and
+    // whether the text has colour), which the hand-back at the end restores.
     const ModeDescriptor* startMode = &kMode0Columns80;
-    // Pixels plotted since start, whether drawn or clipped.
+    // The pixels plotted since start, whether they were drawn or clipped.
     std::uint64_t plotCount = 0;
     PixelLog pixelLog;
 };
 
-// A text write in text mode, as a display that mirrors the text needs it.
+// A text write in text mode, as a display that mirrors the text needs to
+// know it.
 struct TextWrite {
     bool lineEndBefore;  // the item did not fit on the line
     std::string_view text;
@@ -107,18 +112,20 @@ struct TextWrite {
     std::uint8_t attribute;
 };
 
-// Takes over the start screen: mode 0 at 80 x 25, colour 7 on 0. A cursor on
-// the last row scrolls the window up one row and moves to the row above.
+// takeOverScreen takes over the screen found at start, which is mode 0 at
+// 80 x 25 in colour 7 on 0. A cursor found on the last row scrolls the
+// window up one row and moves to the row above.
 void takeOverScreen(DisplayState& display, const StartScreen& start);
 
 const ModeDescriptor* findMode(std::int16_t mode, const DisplayState& display);
 
-// Switches mode (the display is cleared, the palette loaded, the cursor
-// homed, the view port reset). The mode in force again changes nothing.
-// Returns false when the switch changed nothing.
+// switchMode switches to the mode: the display is cleared, the palette
+// loaded, the cursor homed and the view port reset. A switch to the mode in
+// force changes nothing and returns false.
 bool switchMode(DisplayState& display, const ModeDescriptor& mode);
 
-// The colour range of setTextColour in the mode in force.
+// textColourAllowed tells whether setTextColour takes the colour in the mode
+// in force.
 bool textColourAllowed(const DisplayState& display, std::int16_t colour);
 void applyTextColour(DisplayState& display, std::int16_t colour);
 
@@ -138,15 +145,17 @@ inline void plotInViewPort(DisplayState& display, std::int16_t x, std::int16_t y
                                             static_cast<std::uint16_t>(y)};
 }
 
-// Writes one item at the cursor by the text rules (item fit, pending wrap,
-// line end, scroll); with lineEnd the line is ended after it. Returns whether
-// the item-fit rule ended the line first.
+// writeItem writes one item at the cursor by the text rules (item fit,
+// pending wrap, line end, scroll), and with lineEnd ends the line after it.
+// It returns whether the item-fit rule ended the line before the item.
 bool writeItem(DisplayState& display, std::string_view text, bool lineEnd);
 
-// The number format: a sign place (blank or "-"), the digits, one blank.
+// A number is written as a sign place (a blank or "-"), its digits and one
+// blank.
 std::string formatNumber(std::int16_t value);
 
-// Pixel (x, y) of the graphics picture; the caller keeps to the mode's size.
+// pixelAt reads pixel (x, y) of the graphics picture. The caller keeps x and
+// y within the mode's size.
 inline std::uint8_t pixelAt(const DisplayState& display, int x, int y) {
     return display.pixels[static_cast<std::size_t>(y) * display.mode->pixelWidth + x];
 }

@@ -11,7 +11,7 @@ struct Codes {
     std::uint8_t plain, shift, ctrl, alt;
 };
 
-// Home to Del in the order of NamedKey.
+// The codes of the editing keys, from Home to Del in the order of NamedKey.
 constexpr std::array<Codes, 11> kEditingKeys = {{
     {71, 71, 119, 151},  // Home
     {72, 72, 141, 152},  // Up
@@ -38,7 +38,8 @@ Codes codesOf(NamedKey key) {
     return kEditingKeys[k - static_cast<unsigned>(NamedKey::home)];
 }
 
-// Scan codes of the US layout's character keys, unshifted and shifted.
+// The scan codes of the US layout's character keys, by their characters
+// unshifted and shifted.
 std::uint8_t scanCode(std::uint8_t c) {
     struct Row {
         std::uint8_t first;

@@ -9,8 +9,8 @@ void TypeAhead::type(Keystroke keystroke) {
         keys_.push_back(keystroke);
         return;
     }
-    // Full: only Esc gets in, in place of the newest keystroke, unless
-    // that is an Esc already.
+    // When the type-ahead is full, only Esc gets in, in place of the newest
+    // keystroke, unless that is an Esc already.
     if (keystroke.character == kEscape && keys_.back().character != kEscape) {
         keys_.back() = keystroke;
     }

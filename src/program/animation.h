@@ -1,11 +1,11 @@
 #pragma once
-// The animation phases: the frame loop with its keyboard controls, and the
-// closing fall.
+// The two animation phases: the frame loop with its keyboard controls, and
+// the closing fall.
 #include <cstdint>
 
 namespace starfield {
 
-// Frames after which the speed line is blanked again.
+// The speed line is blanked again after this many frames.
 constexpr std::int16_t kSpeedLineFrames = 50;
 
 // Holds the picture for `units` delay units (none for 0 or less). A unit was
@@ -15,10 +15,12 @@ constexpr std::int16_t kSpeedLineFrames = 50;
 // every unit adds the same.
 void busyWait(std::int16_t units);
 
-// The frame loop, until Esc: poll, draw, wait, erase, move, then act on the key.
+// runStarfield runs frames until Esc. Each frame polls a key, draws the
+// stars, waits, erases them and moves them, and only then acts on the key.
 void runStarfield();
 
-// The stars fall to the bottom row; then mode 12, mode 0 and "the end.".
+// runClosingFall lets every star fall to the bottom row. Then it switches to
+// mode 12 and mode 0 and writes "the end.".
 void runClosingFall();
 
 }  // namespace starfield

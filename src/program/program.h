@@ -1,12 +1,15 @@
 #pragma once
 
 namespace starfield {
-// The program's phases, run once each in a fixed order.
+// The program's phases, which run once each in a fixed order.
 
-// Title lines, key wait; "n" or "N" ends the program here.
+// showTitleScreen writes the title lines and waits for a key; "n" or "N"
+// ends the program there.
 void showTitleScreen();
 
-// Seed, title (unless the tail is "-X"), placement, animation, fall, end.
+// runProgram seeds the random generator, shows the title screen (unless
+// the command tail is "-X"), places the stars, runs the animation and the
+// closing fall, and ends the program.
 [[noreturn]] void runProgram();
 
 }  // namespace starfield

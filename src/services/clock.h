@@ -4,10 +4,12 @@
 
 namespace starfield {
 
-// Seconds since midnight, local time, to the hundredth where the clock allows.
+// timeOfDay gives the seconds since midnight, local time, to the hundredth
+// where the clock allows.
 float timeOfDay();
 
-// The same for a time given in hundredths of a second since midnight.
+// timeOfDayFromHundredths gives the same for a time given in hundredths of a
+// second since midnight.
 float timeOfDayFromHundredths(std::int32_t hundredths);
 
 }  // namespace starfield

@@ -5,10 +5,11 @@
 
 namespace starfield {
 
-// Leading blanks dropped, copied up to a CR or NUL, a..z made capitals.
+// commandTail gives the tail with its leading blanks dropped, cut at a CR or
+// NUL, and its small letters a to z made capitals.
 std::string commandTail();
 
-// The same rule applied to a given tail.
+// normaliseTail applies the same rule to a given tail.
 std::string normaliseTail(std::string_view tail);
 
 }  // namespace starfield

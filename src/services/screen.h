@@ -1,6 +1,6 @@
 #pragma once
-// The screen services: the only operations that touch the display. Each
-// completes or ends the run through fatalError(5).
+// The screen services are the only operations that touch the display. Each
+// one either does what it is asked or ends the run through fatalError(5).
 #include <cstdint>
 #include <string_view>
 
@@ -24,7 +24,7 @@ void printText(std::string_view text);
 void printLine(std::string_view text);
 void printNumberLine(std::int16_t value);
 
-// The hot path: a bounds test and one byte store.
+// plotPixel is the hot path: it is a bounds test and one byte store.
 inline void plotPixel(std::int16_t x, std::int16_t y, std::int16_t colour,
                       Where where = Where::current()) {
     DisplayState& display = screenState;
@@ -32,8 +32,9 @@ inline void plotPixel(std::int16_t x, std::int16_t y, std::int16_t colour,
     plotInViewPort(display, x, y, colour);
 }
 
-// Holds the picture: it is shown at the next refresh of the display clock
-// and kept on view for `units` delay units (none for 0 or less).
+// holdPicture holds the picture: it is shown at the next refresh of the
+// display clock and kept on view for `units` delay units (none for 0 or
+// less).
 void holdPicture(std::int16_t units);
 
 }  // namespace starfield

@@ -4,7 +4,8 @@ namespace starfield {
 
 namespace {
 
-// One column left; off the left edge the star re-enters at 319 in a new row.
+// The star moves one column left. When it leaves the screen at the left
+// edge, it comes back at column 319 in a new random row.
 void moveStar(StarLayer& layer, int i) {
     layer.x[i] = static_cast<std::int16_t>(layer.x[i] - 1);
     if (layer.x[i] < 0) {

@@ -1,6 +1,6 @@
 #pragma once
-// The star field: three depth layers of 100 stars, the only model data of
-// the program. There is one, program-wide, for the whole run.
+// The star field is the program's only model data: three depth layers of
+// 100 stars each. There is one star field, program-wide, for the whole run.
 #include <array>
 #include <cstdint>
 
@@ -8,34 +8,42 @@ namespace starfield {
 
 constexpr int kStarsPerLayer = 100;
 
-// Stars are numbered 1..100; index 0 of each sequence is unused.
+// The stars of a layer are numbered 1 to 100, so index 0 of each sequence
+// is never used.
 struct StarLayer {
     std::array<std::int16_t, kStarsPerLayer + 1> x{};
     std::array<std::int16_t, kStarsPerLayer + 1> y{};
 };
 
 struct StarField {
-    StarLayer nearLayer;            // moves every step, drawn in 15
-    StarLayer middleLayer;          // every second step, drawn in 7
-    StarLayer farLayer;             // every third step, drawn in 8
-    std::int16_t middleToggle = 0;  // 0 or 1
-    std::int16_t farCounter = 0;    // 0..2 between steps
+    StarLayer nearLayer;            // It moves every step and is drawn in 15.
+    StarLayer middleLayer;          // It moves every second step, in 7.
+    StarLayer farLayer;             // It moves every third step, in 8.
+    std::int16_t middleToggle = 0;  // It is 0 or 1, and flips every step.
+    std::int16_t farCounter = 0;    // It is 0 to 2 between steps.
 };
 
 extern StarField starField;
 
-// 1..319 and 1..199 from the next randomUnit value.
+// Each takes the next randomUnit value and makes a column from 1 to 319 or a
+// row from 1 to 199 of it.
 std::int16_t randomColumn();
 std::int16_t randomRow();
 
-// Gives all 300 stars their first place, then switches to mode 13.
+// placeStars gives all 300 stars their first places, then switches the
+// screen to mode 13.
 void placeStars();
 
-// Plots all 300 stars, star by star and within a number near, middle, far.
+// drawStarField plots all 300 stars, one pixel each, in the three colours
+// given. It visits the star numbers in ascending order, and within one
+// number the layers near, middle, far, so that where two stars share a
+// pixel the later plot is the one seen.
 void drawStarField(std::int16_t nearColour, std::int16_t middleColour, std::int16_t farColour);
 
-// One parallax step: near every step, middle every second, far every third;
-// a star that leaves at the left comes back at column 319 in a new row.
+// advanceStars makes one parallax step: the near layer moves one column left
+// every step, the middle layer every second step and the far layer every
+// third. A star that leaves at the left edge comes back at column 319, in a
+// new random row.
 void advanceStars();
 
 }  // namespace starfield
