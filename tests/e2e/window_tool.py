@@ -9,6 +9,7 @@ usage: window_tool.py COMMAND WINDOW-ID [ARGS]
   the-end               the picture is the final text screen: "the end." in light grey
   speed-line [N]        the mode 13 picture shows "Speed : N" (0 unless given) on
                         row 23 in white
+  no-speed-line         row 23 holds no text: at most a few white star pixels
   only-colour RRGGBB    every pixel of the window is of that colour
   icon                  the window has an icon (_NET_WM_ICON) of at least 32 x 32,
                         not all of one colour
@@ -20,6 +21,13 @@ usage: window_tool.py COMMAND WINDOW-ID [ARGS]
 usage: window_tool.py make WIDTH HEIGHT
                         make a window as another program would, print its id,
                         and keep it until stdin closes (or the tool is ended)
+usage: window_tool.py keycodes KEY...
+                        type X key codes through XTEST, as the keyboard's own
+                        keys come: N presses and releases key N, N+ holds it
+                        down, N- lets it go (108 is the right Alt key)
+usage: window_tool.py hold
+                        stay connected until stdin closes, so that the X server
+                        keeps its settings (a keyboard layout) between clients
 usage: window_tool.py saver-after SECONDS
                         let the X server's screen saver come on after SECONDS
                         without input, until stdin closes (the server forgets
@@ -146,8 +154,11 @@ def stars(shot):
 def speed_line(shot, setting='0'):
     glyphs = font(8)
     got = shot.sample(320, 200)
-    on = off = on_white = off_white = 0
-    for k, ch in enumerate("Speed : %s " % setting):
+
+    def cell(k, ch):
+        """Glyph pixels of character ch at column k, and how many are white;
+        the other pixels of the cell, and how many are white."""
+        on = off = on_white = off_white = 0
         for dy, bits in enumerate(glyphs[ord(ch)]):
             for dx in range(8):
                 white = got[176 + dy][k * 8 + dx] == WHITE
@@ -155,10 +166,33 @@ def speed_line(shot, setting='0'):
                     on, on_white = on + 1, on_white + white
                 else:
                     off, off_white = off + 1, off_white + white
+        return on, on_white, off, off_white
+
+    text = "Speed : %s " % setting
+    on = off = on_white = off_white = 0
+    for k, ch in enumerate(text):
+        a, b, c, d = cell(k, ch)
+        on, on_white, off, off_white = on + a, on_white + b, off + c, off_white + d
     # Stars pass through the line: a few of its pixels may be lit or cut out.
     if on_white < on * 0.9 or off_white > off * 0.1:
-        fail('no "Speed : %s" on row 23: %d of %d glyph pixels white, %d of %d others'
-             % (setting, on_white, on, off_white, off))
+        fail('no "%s" on row 23: %d of %d glyph pixels white, %d of %d others'
+             % (text.strip(), on_white, on, off_white, off))
+    # The setting's digits are told apart by the one they differ from least.
+    for k, digit in enumerate(setting, start=8):
+        def wrong(ch):
+            a, b, c, d = cell(k, ch)
+            return (a - b) + d
+        nearest = min('0123456789', key=wrong)
+        if nearest != digit:
+            fail('row 23 shows "Speed : %s", not "%s" (character %d is nearest to %s)'
+                 % (setting[:k - 8] + nearest, text.strip(), k + 1, nearest))
+
+
+def no_speed_line(shot):
+    got = shot.sample(320, 200)
+    white = sum(got[176 + dy][x] == WHITE for dy in range(8) for x in range(88))
+    if white > 20:
+        fail('row 23 still holds text: %d white pixels' % white)
 
 
 def icon(d, win):
@@ -220,6 +254,19 @@ def main():
     if sys.argv[1] == 'make':
         make(d, int(sys.argv[2]), int(sys.argv[3]))
         return
+    if sys.argv[1] == 'keycodes':
+        from Xlib.ext import xtest
+        for token in sys.argv[2:]:
+            code = int(token.rstrip('+-'))
+            if not token.endswith('-'):
+                xtest.fake_input(d, X.KeyPress, code)
+            if not token.endswith('+'):
+                xtest.fake_input(d, X.KeyRelease, code)
+            d.sync()
+        return
+    if sys.argv[1] == 'hold':
+        sys.stdin.read()
+        return
     if sys.argv[1] == 'saver-after':
         d.set_screen_saver(int(sys.argv[2]), 0, X.PreferBlanking, X.AllowExposures)
         d.sync()
@@ -258,6 +305,8 @@ def main():
         compare(shot, text_screen(["the end."]))
     elif command == 'speed-line':
         speed_line(shot, *sys.argv[3:4])
+    elif command == 'no-speed-line':
+        no_speed_line(shot)
     elif command == 'only-colour':
         want = tuple(int(sys.argv[3][i:i + 2], 16) for i in (0, 2, 4))
         check_only(shot, {want})
