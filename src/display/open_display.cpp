@@ -31,9 +31,7 @@ OpenedDisplay openTerminalDisplay(DisplayChoice choice) {
             break;
         }
         case TerminalUse::missing:
-            opened.error =
-                "--display=terminal needs a terminal, and there is none: standard output is "
-                "not one and /dev/tty cannot be opened";
+            opened.error = "--display=terminal needs a terminal (not stdout, nor /dev/tty)";
             break;
         case TerminalUse::none:
             closeTerminal(fds);

@@ -43,6 +43,7 @@ message=$(setsid "$STARFIELD" --display=terminal </dev/null 2>&1 >/dev/null)
 status=$?
 [[ $status == 2 ]] || fail "--display=terminal without a terminal: status $status, not 2"
 grep -q 'needs a terminal' <<<"$message" || fail "no clear message without a terminal: $message"
+((${#message} <= 80)) || fail "the message without a terminal is wider than 80 columns: $message"
 # auto without a terminal shows nothing and still runs.
 printf 'x\033' | setsid "$STARFIELD" --display=auto >"$WORK/out" 2>&1 ||
     fail "auto without a terminal failed"
