@@ -100,6 +100,12 @@ bool GifWriter::frame(const GifFrameImage& image, std::int64_t delayCs) {
     }
     ColorMapObject* map = image.ownTable ? colourMap(image.table) : nullptr;
     if (image.ownTable && !map) return failed(E_GIF_ERR_NOT_ENOUGH_MEM);
+    // giflib keeps a copy of a frame's own table until the next frame, and
+    // a next frame without one drops the copy unfreed: it goes here first.
+    if (gif_->Image.ColorMap) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     const PictureRect& rect = image.rect;
     const int status =
         EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map);
