@@ -17,15 +17,17 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 
 namespace {
 
-// Every signal whose default action ends the process (signal(7)), but the
-// crashes and SIGKILL; the real-time signals are added when installing.
+// These are the signals whose default action ends the process (signal(7)),
+// apart from the crash signals and SIGKILL, which no handler can take. The
+// real-time signals are added when the handlers are installed.
 constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP,  SIGPIPE,
                                        SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
                                        SIGXFSZ, SIGIO,   SIGPWR,  SIGSYS,    SIGSTKFLT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array kOtherSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
-// Lock-free atomics, so a handler may set them and the loop take them.
+// The flags are lock-free atomics, so that a handler may set them and the
+// loop take them.
 std::atomic<int> endingSignal{0};
 std::atomic<bool> resizedFlag{false};
 std::atomic<bool> suspendFlag{false};
@@ -34,7 +36,8 @@ int wakePipe[2] = {-1, -1};
 bool installed = false;
 bool othersInstalled = false;
 
-// Every restore ever published stays alive: a handler may be reading an old one.
+// Every restore ever published stays alive, since a handler may still be
+// reading an old one.
 std::vector<std::unique_ptr<EmergencyRestore>> publishedRestores;
 std::atomic<const EmergencyRestore*> emergency{nullptr};
 
@@ -92,13 +95,13 @@ void restoreAndDie(int signalNumber) {
     _exit(128 + signalNumber);
 }
 
-// A crash: restore the terminal, then let the action that was there before
-// (the default's core dump, or a sanitizer's report of a real fault) have
-// the signal; one sent from outside gets the default. It is raised again and
-// delivered once this handler returns. A signal sent from outside (kill -SEGV
-// to have a core dump) leaves the program's memory sound, so the temporary
-// files it names are removed too; after a real fault that memory is not to
-// be trusted with a path to remove.
+// A crash signal restores the terminal and then goes to the action that was
+// there before (the default's core dump, or a sanitizer's report of a real
+// fault); one sent from outside goes to the default. The signal is raised
+// again and is delivered once this handler returns. A signal sent from
+// outside (kill -SEGV to have a core dump) leaves the program's memory
+// sound, so the temporary files it names are removed too; after a real
+// fault that memory is not to be trusted with a path to remove.
 void onCrash(int signalNumber, siginfo_t* info, void*) {
     restoreTerminal();
     const bool sent = info == nullptr || info->si_code <= 0;
@@ -119,9 +122,9 @@ void onSignal(int signalNumber) {
         default:
             int first = 0;
             if (endingSignal.compare_exchange_strong(first, signalNumber)) {
-                // Noted: the run ends through its one way out.
+                // The signal is noted, and the run ends through its one way out.
             } else if (signalNumber != SIGPIPE) {
-                // The first was not served: the loop is stuck somewhere.
+                // The first signal was not served, so the loop is stuck somewhere.
                 restoreAndDie(first);
             }
             break;
@@ -133,7 +136,8 @@ void handle(int signalNumber) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a blocked write or wait comes back to the loop
+    // Without SA_RESTART a blocked write or wait comes back to the loop.
+    action.sa_flags = 0;
     sigaction(signalNumber, &action, &previous[signalNumber]);
     handled[signalNumber] = true;
 }

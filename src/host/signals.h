@@ -4,7 +4,7 @@
 // work. Only a second ending signal, which comes when the first could not be
 // served, and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) make a
 // handler restore the terminal itself, remove the temporary files noted
-// (but after a real fault) and end the process.
+// (except after a real fault) and end the process.
 #include <termios.h>
 
 #include <csignal>
@@ -49,8 +49,8 @@ int pendingEndingSignal();
 // The read end of the wake-up pipe, for poll.
 int signalWakeFd();
 
-// What came since the last call. Only flags are read: no system call, so
-// the frame loop may ask as often as it likes.
+// Returns what came since the last call. It reads only flags and makes no
+// system call, so the frame loop may ask as often as it likes.
 PendingSignals takePendingSignals();
 
 // Empties the wake-up pipe, once a wait has seen it readable.
@@ -65,7 +65,8 @@ void publishEmergencyRestore(EmergencyRestore restore);
 // outside, or on a second ending signal. The run's own end finishes it as
 // usual. Up to eight are noted at a time, each path shorter than PATH_MAX.
 void noteTemporaryFile(const std::string& path);
-// The file was put in place or removed: a handler no longer touches it.
+// Called once the file was put in place or removed, so that no handler
+// touches it any more.
 void forgetTemporaryFile(const std::string& path);
 
 // Stops the process for SIGTSTP with its default action; returns on SIGCONT.

@@ -38,7 +38,7 @@ void printStats(const Console& c) {
     std::fputs(formatRunStats(c.stats, c.clock.periodNs, bytes, processUse()).c_str(), stderr);
 }
 
-// Everything endProgram does but leaving the process.
+// Does everything endProgram does except ending the process.
 void finishRun() {
     Console& c = console();
     if (c.finished) return;

@@ -58,7 +58,8 @@ void learnPresentCost(DisplayClock& clock, std::int64_t costNs) {
 }
 
 struct PresentedPicture {
-    // The display could not take it in time; a later one brings it up to date.
+    // The picture was skipped: the display could not take it in time, and a
+    // later picture brings the display up to date.
     bool skipped = false;
     std::int64_t shownNs = 0;  // monotonic, when on view (real time only)
 };
