@@ -97,11 +97,12 @@ namespace {
 constexpr int kStalledOutputLookMs = 100;
 
 // Waits until standard output can take bytes. False when the run must not
-// wait any longer: an ending signal came, Esc waits in the type-ahead, or
-// standard output was given up earlier in the run.
+// wait any longer: an ending signal came, the display saw the run end, Esc
+// waits in the type-ahead, or standard output was given up earlier in the
+// run.
 bool waitForStandardOutput(Console& c) {
     for (;;) {
-        if (pendingEndingSignal() != 0) return false;
+        if (pendingEndingSignal() != 0 || (c.backend && c.backend->endingSeen())) return false;
         pollfd fds[2] = {{c.standardOutputFd, POLLOUT, 0}, {signalWakeFd(), POLLIN, 0}};
         const int timeoutMs = c.standardOutputGivenUp ? 0 : kStalledOutputLookMs;
         const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);

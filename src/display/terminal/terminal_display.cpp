@@ -393,7 +393,10 @@ std::optional<Keystroke> TerminalDisplay::takeKeystroke(std::int64_t waitNs) {
 }
 
 bool TerminalDisplay::escapeWaiting() {
+    // The signals are served here too: a run held by standard output still
+    // suspends, and still notices that the terminal hung up.
     readInput();
+    serveSignals();
     takeDecoded(monotonicNs());
     return typeAhead_.holdsEscape();
 }
