@@ -66,13 +66,14 @@ echo "  targets: each at most 1.05 x its optimiser's"
 
 # The times, in rounds that interleave every run. The recorders write over
 # the files of the run before, as a second run into the same places does.
-commands=(plain="\"$bin\" --display=none -X --clock=12:00:00.00 <\"$keys\" >/dev/null"
-  frames="\"$bin\" --display=none -X --clock=12:00:00.00 --frames=\"$work/this/frames\" <\"$keys\" >/dev/null"
-  record="\"$bin\" --display=none -X --clock=12:00:00.00 --record=\"$work/this/run.gif\" <\"$keys\" >/dev/null")
+# Standard error is not a terminal, so no progress line is drawn.
+commands=(plain="\"$bin\" --display=none -X --clock=12:00:00.00 <\"$keys\" >/dev/null 2>&1"
+  frames="\"$bin\" --display=none -X --clock=12:00:00.00 --frames=\"$work/this/frames\" <\"$keys\" >/dev/null 2>&1"
+  record="\"$bin\" --display=none -X --clock=12:00:00.00 --record=\"$work/this/run.gif\" <\"$keys\" >/dev/null 2>&1")
 wanted=(--ratio frames/plain --ratio record/plain)
 if [[ -n $base ]]; then
-  commands+=(base_frames="\"$base\" --display=none -X --clock=12:00:00.00 --frames=\"$work/baseline/frames\" <\"$keys\" >/dev/null"
-    base_record="\"$base\" --display=none -X --clock=12:00:00.00 --record=\"$work/baseline/run.gif\" <\"$keys\" >/dev/null")
+  commands+=(base_frames="\"$base\" --display=none -X --clock=12:00:00.00 --frames=\"$work/baseline/frames\" <\"$keys\" >/dev/null 2>&1"
+    base_record="\"$base\" --display=none -X --clock=12:00:00.00 --record=\"$work/baseline/run.gif\" <\"$keys\" >/dev/null 2>&1")
   wanted=(--ratio frames/base_frames --ratio record/base_record)
 fi
 echo
