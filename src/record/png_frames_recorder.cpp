@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/signals.h"
 #include "record/held_picture.h"
 #include "record/recorders.h"
 
@@ -201,7 +202,11 @@ PngFramesRecorder::~PngFramesRecorder() {
 void PngFramesRecorder::picture(const DisplayState& display, std::int64_t) {
     if (stopped_ || finished_) return;
     const std::string path = directory_ + "/" + frameFileName(written_ + 1);
+    // A crash signal sent while the frame is written removes it, as a failed
+    // write does, so that no partly written frame is left.
+    noteTemporaryFile(path);
     const std::string error = writeIndexedPng(path, display);
+    forgetTemporaryFile(path);
     if (!error.empty()) {
         stopped_ = true;
         reportRecordingStopped(path, error);
