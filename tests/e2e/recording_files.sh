@@ -3,8 +3,9 @@
 # is not taken by the GIF, an existing file stays until the new one is whole
 # (and stays as it was when the run is refused or shows no picture), a FIFO
 # neither hangs nor kills the run, a disk that fills leaves a valid GIF of
-# the frames written, the frames folder holds exactly the run's frames, and
-# a frame's name that is a link is replaced, never written through.
+# the frames written, the frames folder holds exactly the run's frames, a
+# frame's name that is a link is replaced, never written through, and the
+# GIF's frames decode to the PNG frames of the same run.
 set -u
 bin=$1
 dir=$(mktemp -d)
@@ -172,6 +173,34 @@ for png in "$dir/fr/000002.png" "$dir/fr/000003.png"; do
   identify -regard-warnings "$png" >/dev/null 2>&1 || fail "frame name a link: $png is not a PNG"
 done
 cmp -s "$dir/fr/000002.png" "$dir/fresh/000002.png" || fail "frame name a link: frame 2 differs"
+
+# Another decoder than the unit tests' (ImageMagick's, composing each frame
+# over those before as a browser does) shows the GIF's frames as pictures
+# of the PNG frames of the same run, in order, ending on the last.
+mkdir "$dir/both"
+{ printf 's'; printf '%059d' 0; printf '\033'; } |
+  "$bin" --display=none -X $noon --frames="$dir/both/f" --record="$dir/both/a.gif" >/dev/null
+convert "$dir/both/a.gif" -coalesce rgb:"$dir/both/gif.rgb"
+convert "$dir/both/f/*.png" rgb:"$dir/both/png.rgb"
+python3 - "$dir/both" <<'CHECK' || fail "GIF frames against PNG frames: $(cat "$dir/both/why" 2>/dev/null)"
+import sys
+where = sys.argv[1]
+size = 320 * 200 * 3
+def frames(name):
+    data = open(f"{where}/{name}", "rb").read()
+    return [data[i:i + size] for i in range(0, len(data), size)]
+gif, png = frames("gif.rgb"), frames("png.rgb")
+at = 0
+for n, frame in enumerate(gif):
+    while at < len(png) and png[at] != frame:
+        at += 1
+    if at == len(png):
+        open(f"{where}/why", "w").write(f"GIF frame {n + 1} of {len(gif)} is no PNG frame after the one before")
+        sys.exit(1)
+if gif[-1] != png[-1]:
+    open(f"{where}/why", "w").write("the GIF does not end on the last PNG frame")
+    sys.exit(1)
+CHECK
 
 ((failures)) && { echo "$failures failure(s)"; exit 1; }
 ((skipped)) && { echo "skip: everything else passed"; exit 77; }
