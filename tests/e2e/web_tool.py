@@ -15,6 +15,8 @@ usage: web_tool.py SCENARIO PAGE-DIR STARFIELD
   idle        the title and "the end." run no timer and no animation frame
   load        no error on a normal load, the screen's text for a screen
               reader, reduced motion, the page opened as a file
+  firefox     flow, the speed line, the browser's keys, the layouts, touch,
+              a waiting page and file:// in Firefox (over Marionette)
   phone       a phone's touch screen: a tap passes the title, the controls
               change the speed, show it and end the run
 The page is served from PAGE-DIR on 127.0.0.1; STARFIELD is the native
@@ -36,6 +38,7 @@ sys.path.insert(0, os.path.join(here, 'lib'))
 sys.path.insert(0, here)
 
 from devtools import Browser, DevToolsError  # noqa: E402
+from marionette import Firefox  # noqa: E402
 from page_server import serve  # noqa: E402
 from png import decode_rgb  # noqa: E402
 import window_tool as screen  # noqa: E402  (the window tests' picture checks)
@@ -178,6 +181,44 @@ class Page:
 
     def close(self):
         self.browser.close()
+
+
+class FirefoxPage(Page):
+    """The same page in headless Firefox, driven over Marionette."""
+
+    def __init__(self, url, width=640, height=480):
+        self.url = url
+        self.browser = Firefox(width, height)
+        self.scale = 1
+        self.resize(width, height)
+
+    def open(self, query=''):
+        self.browser.navigate(self.url + query)
+
+    def open_url(self, url):
+        self.browser.navigate(url)
+
+    def evaluate(self, expression):
+        value = self.browser.evaluate(expression)
+        if isinstance(value, dict) and '__error' in value:
+            fail('%s: %s' % (expression, value['__error']))
+        return value
+
+    def wait_for(self, expression, timeout=10):
+        until = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > until:
+                fail('still false after %g s in Firefox: %s' % (timeout, expression))
+            time.sleep(0.05)
+
+    def resize(self, width, height, scale=1, mobile=False):
+        if scale != 1:
+            fail('Firefox here is driven at a pixel ratio of 1 only')
+        self.css_width = width
+        self.browser.resize(width, height)
 
 
 def check_title(shot):
@@ -408,11 +449,10 @@ def phone(page):
     wait_text(page, 'hint', 'Press a key or tap to run again')
 
 
-KEY_LOG = """
-window.keyLog = [];
-// After the page's own handler (on the document): what became of each key.
-window.addEventListener('keydown', e => keyLog.push([e.key, e.defaultPrevented]));
-"""
+# After the page's own handler (on the document): what became of each key.
+KEY_LOG_LISTENER = "addEventListener('keydown', e => keyLog.push([e.key, e.defaultPrevented]))"
+KEY_LOG = 'window.keyLog = []; window.' + KEY_LOG_LISTENER + ';'
+
 
 # The browser's keys: its shortcuts, the F-keys, Tab; key, code and the
 # modifiers held (shift, ctrl, alt, meta).
@@ -441,6 +481,8 @@ def synthetic_keys(page, keys, alt_graph=False):
 
 
 def check_browser_keys(page, where):
+    # Where the browser could not put the log in before the page's scripts.
+    page.evaluate('window.keyLog ? 0 : (window.keyLog = [], %s, 0)' % KEY_LOG_LISTENER)
     prevented = synthetic_keys(page, BROWSER_KEYS)
     taken = [k for k, p in zip(BROWSER_KEYS, prevented) if p]
     if taken:
@@ -451,7 +493,7 @@ def check_browser_keys(page, where):
     page.key('F1')
     page.key('F12')
     page.key('Tab', ('shift',))
-    log = page.evaluate('keyLog')
+    log = [k for k in page.evaluate('keyLog') if k[0] not in ('Shift', 'Control', 'Alt', 'Meta')]
     if any(p for _, p in log) or len(log) != 4:
         fail('%s real Tab, F1, F12 and Shift+Tab came out as %s' % (where, log))
 
@@ -523,16 +565,25 @@ def layouts(page):
     print('the layouts %s typed the speed keys' % ', '.join(LAYOUTS))
 
 
-def idle(page):
-    """A page that waits for a key uses no timer and no animation frame."""
-    page.browser.send('Page.addScriptToEvaluateOnNewDocument', {'source': """
-        window.wakeUps = 0;
-        for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
-          const real = window[name];
-          window[name] = function () { window.wakeUps++; return real.apply(window, arguments); };
-        }"""})
+WAKE_UP_COUNTER = """
+window.wakeUps = 0;
+for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+  const real = window[name];
+  window[name] = function () { window.wakeUps++; return real.apply(window, arguments); };
+}
+"""
+
+
+def idle(page, counter_installed=False):
+    """A page that waits for a key uses no timer and no animation frame.
+    (The counter goes in before the page's scripts where the browser can,
+    else once the page is loaded.)"""
+    if not counter_installed:
+        page.browser.send('Page.addScriptToEvaluateOnNewDocument', {'source': WAKE_UP_COUNTER})
     page.open()
     page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()')
+    if counter_installed:
+        page.evaluate('(() => { %s })()' % WAKE_UP_COUNTER)
     for where in ('the title', 'the end'):
         time.sleep(1)
         before = page.evaluate('wakeUps')
@@ -595,6 +646,51 @@ def load(page, page_dir):
     if text != 'running' and not ('./run.sh --web' in text and 'python3 -m http.server' in text):
         fail('opened as a file the page says "%s"' % text)
     print('opened as a file: %s' % text)
+
+
+def firefox(page, page_dir):
+    """The flows of the other scenarios, in Firefox: keys, the speed line and
+    the live region, the browser's keys, touch, a waiting page, file://."""
+    flow(page)
+    page.open('?-X')
+    page.wait_for('starfieldTest.onView().held > 0', 10)
+    retry(5, lambda: page_stars(page.shot()))
+    page.key('s')
+    wait_text(page, 'reader', 'Speed : 0', 3)
+    page.open()
+    page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()')
+    wait_text(page, 'reader', '\n'.join(screen.TITLE))
+    check_browser_keys(page, 'at the title')
+    if not page.evaluate('starfieldTest.atTitle()'):
+        fail("the browser's keys passed the title")
+    layouts(page)
+    check_browser_keys(page, 'during the run')
+    # Touch: a tap passes the title and shows the controls, which drive the run.
+    page.open()
+    page.wait_for('starfieldTest.state() === "running" && starfieldTest.atTitle()')
+    r = rect(page, '#screen')
+    page.browser.tap((r['left'] + r['right']) / 2, (r['top'] + r['bottom']) / 2)
+    page.wait_for('starfieldTest.onView().held > 0', 5)
+    page.wait_for('document.body.classList.contains("touch")', 5)
+    check_controls(page, upright=False)
+    for selector in ('[data-key="]"]', '[data-key="]"]', '[data-key="["]', '[data-key="s"]'):
+        r = rect(page, selector)
+        page.browser.tap((r['left'] + r['right']) / 2, (r['top'] + r['bottom']) / 2)
+    wait_text(page, 'reader', 'Speed : 1', 3)
+    r = rect(page, '[data-key="Escape"]')
+    page.browser.tap((r['left'] + r['right']) / 2, (r['top'] + r['bottom']) / 2)
+    page.wait_for('starfieldTest.state() === "ended"', 15)
+    wait_text(page, 'reader', 'the end.')
+    wait_text(page, 'hint', 'Press a key or tap to run again')
+    idle(page, counter_installed=True)
+    # Opened as a file, Firefox runs the page.
+    page.open_url('file://' + os.path.join(os.path.abspath(page_dir), 'index.html'))
+    text = page.wait_for('(starfieldTest.state() === "running" && "running") || '
+                         '(!document.getElementById("message").hidden && '
+                         'document.getElementById("message").textContent)', 10)
+    if text != 'running' and not ('./run.sh --web' in text and 'python3 -m http.server' in text):
+        fail('opened as a file the page says "%s"' % text)
+    print('opened as a file in Firefox: %s' % text)
 
 
 HASH_HOOK = """
@@ -797,9 +893,11 @@ def main():
         print('pass')
         return
     server, url = serve(page_dir)
-    page = Page(url)
+    page = FirefoxPage(url) if scenario == 'firefox' else Page(url)
     try:
-        if scenario == 'flow':
+        if scenario == 'firefox':
+            firefox(page, page_dir)
+        elif scenario == 'flow':
             flow(page)
         elif scenario == 'speed-line':
             speed_line(page)
@@ -817,7 +915,7 @@ def main():
             load(page, page_dir)
         else:
             fail('unknown scenario ' + scenario)
-        errors = [m for m in page.browser.console if m.startswith('exception')]
+        errors = [m for m in getattr(page.browser, 'console', []) if m.startswith('exception')]
         if errors:
             fail('the page threw: %s' % errors[:3])
     finally:
