@@ -207,6 +207,24 @@ TEST(PngFrames, AFramesNameIsReplacedNeverFollowed) {
     }
 }
 
+// Frames stand alone: each one's palette is as long as its own pictures
+// need, whether the run's later frames need more or less.
+TEST(PngFrames, EachFrameCarriesItsOwnPaletteLength) {
+    ScratchDirectory dir;
+    PngFramesRecorder recorder(dir.path());
+    auto display = mode13Screen();
+    const std::uint8_t highest[] = {1, 15, 200, 0, 3};
+    for (int i = 0; i < 5; ++i) {
+        std::fill_n(display->pixels.begin(), 64'000, 0);
+        put(*display, i, i, highest[i]);
+        recorder.picture(*display, i * kCs);
+        const PngFile png = readPng(dir / frameFileName(static_cast<std::uint64_t>(i + 1)));
+        ASSERT_TRUE(png.read) << i;
+        EXPECT_EQ(png.palette.size(), highest[i] + 1u) << i;
+        EXPECT_EQ(png.pixels, screenPixels(*display)) << i;
+    }
+}
+
 // A directory in a frame's place cannot be replaced: the recording stops
 // there with one message and the directory stays as it was.
 TEST(PngFrames, ADirectoryInAFramesPlaceStopsTheRecording) {
@@ -313,6 +331,11 @@ TEST(GifRecording, EveryFrameDecodesToThePictureShown) {
          },
          4},
         {"one pixel", [](DisplayState& d, int i) { put(d, 319, 199, i % 2 == 0 ? 15 : 8); }, 4},
+        {"pictures that change nothing between changes",
+         [](DisplayState& d, int i) {
+             if (i % 3 == 0) put(d, 10 * i, 5, 15);
+         },
+         9},
         {"every colour, then a few changes over them",
          [](DisplayState& d, int i) {
              for (int p = 0; p < 64'000; ++p) {
@@ -356,14 +379,23 @@ TEST(GifRecording, EveryFrameDecodesToThePictureShown) {
             recorder->picture(*display, 3 * i * kCs);
         }
         recorder->finish(3 * (c.pictures + 1) * kCs);
+        // A picture like the one before adds its time to that one's frame.
+        std::vector<std::pair<std::vector<std::uint8_t>, int>> frames;
+        for (const auto& picture : shown) {
+            if (!frames.empty() && frames.back().first == picture) {
+                frames.back().second += 3;
+            } else {
+                frames.emplace_back(picture, 3);
+            }
+        }
         const GifFile gif = readGif(dir / "a.gif");
         ASSERT_TRUE(gif.read);
-        ASSERT_EQ(gif.frames.size(), shown.size());
-        for (std::size_t f = 0; f < shown.size(); ++f) {
+        ASSERT_EQ(gif.frames.size(), frames.size());
+        for (std::size_t f = 0; f < frames.size(); ++f) {
             SCOPED_TRACE(f);
-            EXPECT_EQ(gif.frames[f].delayCs, 3);
+            EXPECT_EQ(gif.frames[f].delayCs, frames[f].second);
             EXPECT_EQ(gif.frames[f].disposal, DISPOSE_DO_NOT);
-            EXPECT_TRUE(gif.frames[f].screen == shown[f]);
+            EXPECT_TRUE(gif.frames[f].screen == frames[f].first);
         }
     }
 }
