@@ -11,7 +11,7 @@ namespace starfield {
 std::uint32_t findGivenWindow(std::uint32_t id, bool root, std::string& error) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        error = "cannot draw in the given window: the X display cannot be opened (is DISPLAY set?)";
+        error = "cannot draw in the given window: the X display cannot be opened";
         return 0;
     }
     XID window = root ? DefaultRootWindow(display) : id;

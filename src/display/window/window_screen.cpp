@@ -114,8 +114,7 @@ std::string WindowScreen::startVideo(bool x11Only) {
         if (!set("DISPLAY")) return "cannot draw in the given window: DISPLAY is not set";
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     } else if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
-        return "cannot open a window: no display server (neither DISPLAY nor WAYLAND_DISPLAY "
-               "is set)";
+        return "no display server for a window: DISPLAY and WAYLAND_DISPLAY are unset";
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string why = SDL_GetError();
