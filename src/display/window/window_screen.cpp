@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/window/given_window.h"
+#include "display/window/wayland_probe.h"
 #include "display/window/window_icon.h"
 
 namespace starfield {
@@ -60,12 +61,21 @@ bool graphicsDevicePresent() {
     return false;
 }
 
+// A Wayland window has no pixels of its own for SDL to fill: every picture
+// goes through a renderer (GL, drawn on the CPU where there is no graphics
+// processor).
+bool onWayland() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "wayland") == 0;
+}
+
 // A renderer that draws on a graphics processor, if one is really there;
 // otherwise none, and the picture goes straight into the window's own
 // pixels. Only trying GL loads its drivers and their memory (some 70 MB).
 SDL_Renderer* createHardwareRenderer(SDL_Window* window) {
     const char* chosen = std::getenv("SDL_RENDER_DRIVER");
     const bool driverChosen = chosen && *chosen;
+    if (onWayland()) return SDL_CreateRenderer(window, -1, 0);
     if (driverChosen && std::strcmp(chosen, "software") == 0) return nullptr;
     if (!driverChosen && !graphicsDevicePresent()) return nullptr;
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
@@ -116,6 +126,9 @@ std::string WindowScreen::startVideo(bool x11Only) {
     } else if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
         return "no display server for a window: DISPLAY and WAYLAND_DISPLAY are unset";
     }
+    if (!x11Only && sdlStartsOnWayland()) {
+        if (std::string why = waylandCannotStart(); !why.empty()) return why;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string why = SDL_GetError();
         return "cannot open a window: no display server could be reached (" + why + ")";
@@ -149,8 +162,9 @@ std::string WindowScreen::open(const char* title, bool fullScreen) {
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                    (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_) renderer_ = createHardwareRenderer(window_);
-    if (!window_ || (!renderer_ && !SDL_GetWindowSurface(window_))) {
+    if (!window_ || (!renderer_ && (onWayland() || !SDL_GetWindowSurface(window_)))) {
         std::string why = SDL_GetError();
+        if (why.empty()) why = window_ ? "no renderer can draw in it" : "the display refused it";
         release();
         return "cannot open a window (" + why + ")";
     }
