@@ -25,6 +25,9 @@ usage: window_tool.py keycodes KEY...
                         type X key codes through XTEST, as the keyboard's own
                         keys come: N presses and releases key N, N+ holds it
                         down, N- lets it go (108 is the right Alt key)
+usage: window_tool.py screen-colour X Y W H RRGGBB
+                        the screen's W x H pixels at X, Y (whatever windows show
+                        there) are all of that colour
 usage: window_tool.py hold
                         stay connected until stdin closes, so that the X server
                         keeps its settings (a keyboard layout) between clients
@@ -75,12 +78,12 @@ def letterbox(w, h):
 
 
 class Shot:
-    """The window's pixels as (r, g, b) rows."""
+    """The window's pixels as (r, g, b) rows (or those of an area of it)."""
 
-    def __init__(self, win):
+    def __init__(self, win, area=None):
         g = win.get_geometry()
-        self.w, self.h = g.width, g.height
-        img = win.get_image(0, 0, self.w, self.h, X.ZPixmap, 0xFFFFFFFF)
+        x, y, self.w, self.h = area or (0, 0, g.width, g.height)
+        img = win.get_image(x, y, self.w, self.h, X.ZPixmap, 0xFFFFFFFF)
         if g.depth != 24:
             fail('expected a 24-bit visual, got depth %d' % g.depth)
         data = img.data
@@ -263,6 +266,11 @@ def main():
             if not token.endswith('+'):
                 xtest.fake_input(d, X.KeyRelease, code)
             d.sync()
+        return
+    if sys.argv[1] == 'screen-colour':
+        x, y, w, h = (int(v) for v in sys.argv[2:6])
+        want = tuple(int(sys.argv[6][i:i + 2], 16) for i in (0, 2, 4))
+        check_only(Shot(d.screen().root, (x, y, w, h)), {want})
         return
     if sys.argv[1] == 'hold':
         sys.stdin.read()

@@ -168,6 +168,9 @@ void WindowDisplay::backOnView() {
 }
 
 void WindowDisplay::handleWindowEvent(const SDL_WindowEvent& event) {
+    // The black windows of the other monitors end the run as the stars' does
+    // when they are closed, and tell nothing else.
+    if (event.event != SDL_WINDOWEVENT_CLOSE && screen_.isDarkWindow(event.windowID)) return;
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
             // The window was closed: the run ends normally.

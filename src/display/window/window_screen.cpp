@@ -150,9 +150,11 @@ std::string WindowScreen::open(const char* title, bool fullScreen) {
     initialSize(width, height);
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect screen{};
+    // Full screen on the monitor the pointer is on, where the user looks.
     // Full screen is the window manager's to grant; without one (or until
-    // it does) the window covers the screen by its own size.
-    if (fullScreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+    // it does) the window covers the monitor by its own size.
+    const int monitor = fullScreen ? pointerMonitor() : 0;
+    if (fullScreen && SDL_GetDisplayBounds(monitor, &screen) == 0 && screen.w > 0 && screen.h > 0) {
         x = screen.x;
         y = screen.y;
         width = screen.w;
@@ -176,8 +178,49 @@ std::string WindowScreen::open(const char* title, bool fullScreen) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }
+    if (fullScreen) darkenOtherMonitors(monitor);
     SDL_StartTextInput();
     return {};
+}
+
+int WindowScreen::pointerMonitor() {
+    SDL_Point at{};
+    SDL_GetGlobalMouseState(&at.x, &at.y);
+    const int monitor = SDL_GetPointDisplayIndex(&at);
+    return monitor < 0 ? 0 : monitor;
+}
+
+void WindowScreen::darkenOtherMonitors(int monitor) {
+    const int monitors = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < monitors; ++i) {
+        SDL_Rect bounds{};
+        if (i == monitor || SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        SDL_Window* dark = SDL_CreateWindow(
+            "starfield: another monitor", bounds.x, bounds.y, bounds.w, bounds.h,
+            SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SKIP_TASKBAR);
+        if (!dark) continue;
+        darkWindows_.push_back(dark);
+        darken(dark);
+    }
+    // The keys go to the window with the stars.
+    if (!darkWindows_.empty()) SDL_RaiseWindow(window_);
+}
+
+void WindowScreen::darken(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window);
+}
+
+bool WindowScreen::isDarkWindow(std::uint32_t windowId) {
+    for (SDL_Window* dark : darkWindows_) {
+        if (SDL_GetWindowID(dark) == windowId) {
+            darken(dark);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string WindowScreen::adopt(std::uint32_t windowId, bool root) {

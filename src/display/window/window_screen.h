@@ -22,8 +22,9 @@ public:
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
 
-    // Opens the window (full screen, the desktop's size, with fullScreen);
-    // on failure returns why, and nothing is left open.
+    // Opens the window (with fullScreen full screen on the monitor the
+    // pointer is on, and every other monitor covered by a black window); on
+    // failure returns why, and nothing is left open.
     std::string open(const char* title, bool fullScreen = false);
     // Draws in an X window that the run is given (by id, or the root
     // window) instead; on failure returns why.
@@ -51,6 +52,9 @@ public:
     void restore();
 
     SDL_Window* window() const { return window_; }
+    // The event's window is one of the black ones on the other monitors
+    // (drawn black again, as its expose may ask): nothing else concerns it.
+    bool isDarkWindow(std::uint32_t windowId);
 
 private:
     // The hints and the video subsystem; x11Only for a given X window.
@@ -62,8 +66,13 @@ private:
     // The same without a renderer: into the window's own pixels.
     bool drawIntoWindow(bool changesOnly);
     void release();
+    // The monitor the pointer is on.
+    static int pointerMonitor();
+    void darkenOtherMonitors(int monitor);
+    static void darken(SDL_Window* window);
 
     SDL_Window* window_ = nullptr;
+    std::vector<SDL_Window*> darkWindows_;  // one on each monitor but the stars'
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0;
