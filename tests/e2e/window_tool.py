@@ -28,6 +28,9 @@ usage: window_tool.py keycodes KEY...
 usage: window_tool.py screen-colour X Y W H RRGGBB
                         the screen's W x H pixels at X, Y (whatever windows show
                         there) are all of that colour
+usage: window_tool.py grab-server SECONDS
+                        hold a grab of the X server that long (no other client's
+                        requests are served meanwhile)
 usage: window_tool.py hold
                         stay connected until stdin closes, so that the X server
                         keeps its settings (a keyboard layout) between clients
@@ -271,6 +274,15 @@ def main():
         x, y, w, h = (int(v) for v in sys.argv[2:6])
         want = tuple(int(sys.argv[6][i:i + 2], 16) for i in (0, 2, 4))
         check_only(Shot(d.screen().root, (x, y, w, h)), {want})
+        return
+    if sys.argv[1] == 'grab-server':
+        import time
+        d.grab_server()
+        d.sync()
+        print('grabbed', flush=True)
+        time.sleep(float(sys.argv[2]))
+        d.ungrab_server()
+        d.sync()
         return
     if sys.argv[1] == 'hold':
         sys.stdin.read()

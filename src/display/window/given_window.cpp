@@ -55,8 +55,10 @@ void showOwnBackground(SDL_Window* sdlWindow) {
     // The server paints the window's own background (the desktop's picture
     // or colour for the root window), and the clients that draw in it or
     // under it are told to draw again.
+    // Sent without waiting for an answer: the run may be ending on a signal
+    // while another client holds the server.
     XClearArea(display, window, 0, 0, 0, 0, True);
-    XSync(display, False);
+    XFlush(display);
 }
 
 }  // namespace starfield

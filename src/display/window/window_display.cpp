@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "display/window/desktop_window.h"
+#include "display/window/ending_watch.h"
 #include "display/window/given_window.h"
 #include "display/window/key_mapping.h"
 #include "display/window/pointer_watch.h"
@@ -44,6 +45,7 @@ public:
                                                   : screen_.open("starfield", fullScreen);
         if (!error.empty()) return error;
         watchServerLoss(screen_.window(), serverLost, this);
+        watchEndingSignals();
         if (!screen_.given()) {
             watchWindowLoss(screen_.window());
             watchVisibility(screen_.window());
@@ -66,7 +68,10 @@ public:
         if (how.screensaver) {
             pointer_.emplace(monotonicNs(), pointerOf(screen_.window()));
             screen_.hidePointer();
-            leaveServerSaver(screen_.window());
+            // The server's saver hides a window of the run's own; a window the
+            // run is given is the screensaver program's, which keeps its own
+            // time of the user's activity (a reset would count as some).
+            if (!screen_.given()) leaveServerSaver(screen_.window());
         }
         screen_.present(display);
         textChanged_ = false;
