@@ -12,6 +12,7 @@ int signalWakeFd() { return -1; }
 PendingSignals takePendingSignals() { return {}; }
 void drainSignalWake() {}
 void publishEmergencyRestore(EmergencyRestore) {}
+void publishProgressLine(int, std::size_t) {}
 void noteTemporaryFile(const std::string&) {}
 void forgetTemporaryFile(const std::string&) {}
 void stopForSuspend() {}

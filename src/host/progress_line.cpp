@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "host/display_backend.h"
+#include "host/signals.h"
 
 namespace starfield {
 
@@ -51,6 +52,7 @@ void draw() {
     if (text.size() < line.columnsShown) bytes.append(line.columnsShown - text.size(), ' ');
     writeIfReady(bytes);
     line.columnsShown = std::max(line.columnsShown, text.size());
+    publishProgressLine(line.fd, line.columnsShown);
 }
 
 }  // namespace
@@ -97,6 +99,7 @@ void clearProgressLine() {
     blank.back() = '\r';
     writeIfReady(blank);
     line.columnsShown = 0;
+    publishProgressLine(line.fd, 0);
     // The next picture draws the line again at once.
     line.drawnOnce = false;
 }

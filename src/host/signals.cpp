@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -63,7 +64,28 @@ void wake() {
     errno = saved;
 }
 
+// The progress line on standard error, which a handler blanks: its
+// descriptor and the columns it takes now (0 for none).
+std::atomic<int> progressFd{-1};
+std::atomic<int> progressColumns{0};
+
+void eraseProgressLine() {
+    static constexpr char kBlanks[] =
+        "                                                                ";
+    const int fd = progressFd.load();
+    int left = progressColumns.load();
+    if (fd < 0 || left <= 0) return;
+    [[maybe_unused]] ssize_t n = write(fd, "\r", 1);
+    while (left > 0) {
+        const int chunk = std::min(left, static_cast<int>(sizeof kBlanks) - 1);
+        if (write(fd, kBlanks, static_cast<std::size_t>(chunk)) <= 0) return;
+        left -= chunk;
+    }
+    n = write(fd, "\r", 1);
+}
+
 void restoreTerminal() {
+    eraseProgressLine();
     if (const EmergencyRestore* r = emergency.load()) {
         std::size_t done = 0;
         while (done < r->bytes.size()) {
@@ -212,6 +234,11 @@ PendingSignals takePendingSignals() {
 void publishEmergencyRestore(EmergencyRestore restore) {
     publishedRestores.push_back(std::make_unique<EmergencyRestore>(std::move(restore)));
     emergency.store(publishedRestores.back().get());
+}
+
+void publishProgressLine(int fd, std::size_t columns) {
+    progressFd.store(fd);
+    progressColumns.store(static_cast<int>(std::min<std::size_t>(columns, 4096)));
 }
 
 void noteTemporaryFile(const std::string& path) {

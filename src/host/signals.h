@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,11 @@ void drainSignalWake();
 // What a handler writes on a second ending signal; replaced whenever the
 // terminal changes.
 void publishEmergencyRestore(EmergencyRestore restore);
+
+// The progress line that a handler blanks on the way out when the run
+// cannot reach its normal end: its descriptor and the columns it takes now
+// (0 when nothing is on it).
+void publishProgressLine(int fd, std::size_t columns);
 
 // A temporary file (a recording's, under its hidden name) that a handler
 // removes when it ends the process at once: on a crash signal sent from

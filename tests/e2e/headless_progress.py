@@ -2,9 +2,10 @@
 """The progress line of a headless recording, on a pseudo-terminal: shown
 on standard error when it is a terminal, drawn over itself with growing
 figures, cleared at the end; never with --quiet or when standard error is
-a file; keys from the terminal still end the run as documented.
+a file; blanked too when a signal ends the run at once; keys from the
+terminal still end the run as documented.
 usage: headless_progress.py /path/to/starfield"""
-import os, pty, re, select, subprocess, sys, tempfile, time
+import os, pty, re, select, signal, subprocess, sys, tempfile, time
 
 STARFIELD = os.path.realpath(sys.argv[1])
 PROGRESS = re.compile(rb"\rstarfield: recording: (\d+) pictures, \d+:\d\d\.\d\d, [\d.]+ MB written")
@@ -110,6 +111,25 @@ try:
           f"keys from the terminal: {megabytes} MB shown, {written} bytes written")
 finally:
     run.end()
+
+# A crash signal sent from outside ends the run at once, and blanks the line
+# on the way out, as a second ending signal does.
+for name, signals in (("SIGSEGV", [signal.SIGSEGV]), ("a second ending signal", [signal.SIGTERM, signal.SIGHUP])):
+    run = Run([f"--record={gif}"])
+    try:
+        run.pump(1.0)
+        check(pictures_shown(run.output), f"{name}: no progress line before it")
+        os.killpg(run.process.pid, signal.SIGSTOP)  # both signals wait for each other
+        for number in signals:
+            os.kill(run.process.pid, number)
+        os.killpg(run.process.pid, signal.SIGCONT)
+        status = run.wait(20)
+        # Signals waiting together come lowest number first, so either may be the first.
+        check(status in [-number for number in signals], f"{name}: status {status}")
+        if pictures_shown(run.output):
+            check(cleared_at_end(run.output), f"{name}: the line is left on the terminal")
+    finally:
+        run.end()
 
 # Keys from a pipe: the run is over in a moment, and the line with it.
 run = Run([f"--record={gif}"], keys_from_terminal=False, stdin_bytes=b"0" * 3000 + b"\x1b")
