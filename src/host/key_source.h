@@ -13,19 +13,22 @@ namespace starfield {
 class KeySource {
 public:
     virtual ~KeySource() = default;
-    // Takes at most one keystroke out of the type-ahead; later ones stay for
-    // later calls. With waitNs > 0 nothing else happened since the previous
-    // poll, so the source may wait that long for one (a key is still taken
-    // the moment it comes); with 0 it answers at once.
+    // takeKeystroke takes at most one keystroke out of the type-ahead; later
+    // ones stay for later calls. A waitNs above 0 means that nothing else
+    // happened since the previous poll, so the source may wait that long
+    // for a key (and takes one the moment it comes); with 0 it answers at
+    // once.
     virtual std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) = 0;
-    // Reads what came without waiting and tells whether an Esc waits in the
-    // type-ahead, where it stays. A wait that the keyboard does not end by
-    // itself (standard output that nobody reads) asks this now and then.
+    // escapeWaiting reads what came, without waiting, and tells whether an
+    // Esc waits in the type-ahead, where it stays. A wait that the keyboard
+    // does not end by itself (standard output that nobody reads) asks this
+    // now and then.
     virtual bool escapeWaiting() { return false; }
-    // Empties the type-ahead.
+    // discardTypeAhead empties the type-ahead.
     virtual void discardTypeAhead() = 0;
-    // Waits as long as it takes for one keystroke and consumes it; returns
-    // early when an ending signal came or the display saw the run end.
+    // waitForKeystroke waits as long as it takes for one keystroke and takes
+    // it. It returns early when an ending signal came or the display saw the
+    // run end.
     virtual void waitForKeystroke() = 0;
 };
 

@@ -10,14 +10,18 @@ namespace starfield {
 class PictureSink {
 public:
     virtual ~PictureSink() = default;
-    // A held picture, on view from atNs (display clock) until the next one.
+    // picture is called with each held picture, which is on view from atNs
+    // (on the display clock) until the next one.
     virtual void picture(const DisplayState&, std::int64_t atNs) = 0;
-    // The last picture left view at endNs; write out everything.
+    // finish is called when the last picture left view at endNs: the sink
+    // writes out everything it holds.
     virtual void finish(std::int64_t endNs) = 0;
-    // A write failed during the run: the recording is not all there (or
-    // not there at all). The run then ends with a status that says so.
+    // failed tells that a write failed during the run, so that the recording
+    // is not all there (or not there at all). The run then ends with a
+    // status that says so.
     virtual bool failed() const { return false; }
-    // The bytes written to the recording's files so far, for the progress line.
+    // bytesWritten counts the bytes written to the recording's files so far,
+    // for the progress line.
     virtual std::uint64_t bytesWritten() const { return 0; }
 };
 

@@ -11,7 +11,8 @@ struct Utf8Character {
     // empty). A malformed start takes the bytes up to where a character may
     // begin again.
     std::size_t length = 0;
-    // Whether the bytes decide it: false when the text ends inside it.
+    // It is false when the text ends inside the character, so that the
+    // bytes do not decide it yet.
     bool complete = false;
     // Empty for malformed bytes: a stray or overlong form, a surrogate, a
     // value past U+10FFFF.

@@ -6,7 +6,7 @@
 
 namespace starfield {
 
-// One palette entry as the adapter's DAC holds it: each component 0..63.
+// One palette entry as the adapter's DAC holds it, each component 0 to 63.
 struct Rgb {
     std::uint8_t red;
     std::uint8_t green;
@@ -20,7 +20,8 @@ constexpr std::uint8_t widenComponent(std::uint8_t v) {
 
 extern const std::array<Rgb, 256> kDefaultPalette;
 
-// Glyphs for codes 0..127, top row first, high bit leftmost; only 32..126 are drawn.
+// The glyphs of codes 0 to 127, top row first and the high bit leftmost.
+// Only the codes 32 to 126 have pixels.
 extern const std::array<std::array<std::uint8_t, 8>, 128> kFont8x8;
 extern const std::array<std::array<std::uint8_t, 16>, 128> kFont8x16;
 
