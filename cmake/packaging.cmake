@@ -49,6 +49,18 @@ foreach(pair "${starfield_root}/man/starfield.6|starfield.6.gz"
 endforeach()
 add_custom_target(starfield_desktop_files ALL DEPENDS ${starfield_icons} ${starfield_gzipped})
 
+# A stripped install (the package's) also leaves out the sections that
+# Debian's packaging strips: the compilers' banners and notes.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(file \"${CMAKE_INSTALL_BINDIR}/starfield\" \"${CMAKE_INSTALL_LIBDIR}/starfield/starfield-window.so\")
+      set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")
+      if(EXISTS \"\${path}\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                --remove-section=.note \"\${path}\")
+      endif()
+    endforeach()
+  endif()")
 install(FILES ${starfield_root}/packaging/starfield.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
@@ -83,8 +95,10 @@ set(starfield_package_module "")
 if(TARGET starfield_window_module)
   set(starfield_package_module "$<TARGET_FILE:starfield_window_module>")
 endif()
+# cpack reads the file without a project: the policies are the project's.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/starfield_package_config.cmake CONTENT
-"set(STARFIELD_PACKAGE_PROGRAM \"$<TARGET_FILE:starfield>\")
+"cmake_policy(VERSION ${CMAKE_MINIMUM_REQUIRED_VERSION})
+set(STARFIELD_PACKAGE_PROGRAM \"$<TARGET_FILE:starfield>\")
 set(STARFIELD_PACKAGE_MODULE \"${starfield_package_module}\")
 include(\"${starfield_root}/cmake/package_dependencies.cmake\")
 ")

@@ -171,13 +171,15 @@ TEST(PngFrames, AFramesNameIsReplacedNeverFollowed) {
     const Case cases[] = {
         {"a symbolic link to a file outside",
          [](const ScratchDirectory& d) {
-             symlink("../precious.txt", (d / "f/000001.png").c_str());
+             ASSERT_EQ(symlink("../precious.txt", (d / "f/000001.png").c_str()), 0);
          }},
         {"a symbolic link to nothing",
-         [](const ScratchDirectory& d) { symlink("../gone.txt", (d / "f/000001.png").c_str()); }},
+         [](const ScratchDirectory& d) {
+             ASSERT_EQ(symlink("../gone.txt", (d / "f/000001.png").c_str()), 0);
+         }},
         {"a second name of a file outside",
          [](const ScratchDirectory& d) {
-             link((d / "precious.txt").c_str(), (d / "f/000001.png").c_str());
+             ASSERT_EQ(link((d / "precious.txt").c_str(), (d / "f/000001.png").c_str()), 0);
          }},
         {"a FIFO that nothing reads",
          [](const ScratchDirectory& d) { mkfifo((d / "f/000001.png").c_str(), 0666); }},

@@ -43,6 +43,7 @@ if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work
   cat "$work/cpack.log"
   fail "cpack -G DEB failed"
 fi
+grep -q 'CMake Warning' "$work/cpack.log" && fail "cpack warned: $(cat "$work/cpack.log")"
 deb=$(find "$work/package" -maxdepth 1 -name 'starfield_*.deb' | head -n 1)
 if [[ -z $deb ]]; then
   fail "cpack made no starfield_*.deb"
@@ -84,10 +85,12 @@ else
       fail "the packed program does not load its window module: $out"
   fi
 
-  # lintian: errors fail, warnings are shown.
-  lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
-    fail "lintian: $(grep -v 'root privileges' "$work/lintian.log" | tr '\n' ' ')"
-  grep -E '^W:' "$work/lintian.log"
+  # lintian, its informational tags too (the hardening flags among them):
+  # nothing at all.
+  lintian --display-info --display-experimental --pedantic --tag-display-limit 0 "$deb" \
+    >"$work/lintian.log" 2>&1 || fail "lintian failed: $(tr '\n' ' ' <"$work/lintian.log")"
+  tags=$(grep -E '^[EWIPX]: ' "$work/lintian.log" || true)
+  [[ -z $tags ]] || fail "lintian: $(tr '\n' ' ' <<<"$tags")"
 
   desktop=$root/usr/share/applications/starfield.desktop
   desktop-file-validate "$desktop" || fail "desktop-file-validate found errors"
