@@ -834,7 +834,18 @@ INSTANTIATE_TEST_SUITE_P(CellSizes, SixelChanges,
                                              std::get<3>(p));
                          });
 
-std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, std::string& keys) {
+std::vector<unsigned char> inflated(const std::vector<unsigned char>& packed) {
+    std::vector<unsigned char> raw(8 << 20);
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, packed.data(), packed.size()), Z_OK);
+    raw.resize(size);
+    return raw;
+}
+
+// The payload of a command's chunks, inflated unless `compressed` is false;
+// `keys` takes the first chunk's keys.
+std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, std::string& keys,
+                                        bool compressed = true) {
     std::string base64;
     for (const std::string& chunk : chunks) {
         const std::size_t semicolon = chunk.find(';');
@@ -854,11 +865,7 @@ std::vector<unsigned char> kittyPayload(const std::vector<std::string>& chunks, 
             packed.push_back(static_cast<unsigned char>(value >> bits & 0xFF));
         }
     }
-    std::vector<unsigned char> raw(4 << 20);
-    uLongf size = raw.size();
-    EXPECT_EQ(uncompress(raw.data(), &size, packed.data(), packed.size()), Z_OK);
-    raw.resize(size);
-    return raw;
+    return compressed ? inflated(packed) : packed;
 }
 
 // 64 x 24 cells of 10 x 20 pixels: the picture is 640 pixels across, twice
@@ -889,7 +896,7 @@ TEST(Kitty, AtAScaleNotWholeThePictureGoesAtItsSizeWithStarsOfOneSize) {
     }
 }
 
-TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
+TEST(Kitty, CompressedImageThenRawEditsInPlaceAndDeletedAtTheEnd) {
     auto display = graphicsScreen();
     display->pixels[10 * 320 + 20] = 15;
     Rig rig(wholeScaleKittyTerminal());
@@ -900,7 +907,7 @@ TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
     const PictureLayout l = layOutPicture(rig.terminal, 320, 200);
     EXPECT_TRUE(l.stretchedByTerminal);
     EXPECT_EQ(keys, "a=T,i=1,p=1,q=2,C=1,c=" + std::to_string(l.columns) +
-                        ",r=" + std::to_string(l.rows) + ",f=24,o=z,s=320,v=200,m=0");
+                        ",r=" + std::to_string(l.rows) + ",f=24,o=z,s=320,v=200");
     ASSERT_EQ(rgb.size(), 320u * 200 * 3);
     EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
     EXPECT_EQ(rgb[(10 * 320 + 21) * 3], 0);
@@ -909,9 +916,10 @@ TEST(Kitty, CompressedFramesEditedInPlaceAndDeletedAtTheEnd) {
     display->pixels[12 * 320 + 22] = 8;
     rig.model.images.clear();
     rig.render(*display);
+    // The bounds of what changed, raw: compressing 27 bytes would add to them.
     keys.clear();
-    const std::vector<unsigned char> edit = kittyPayload(rig.model.images, keys);
-    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=20,y=10,f=24,o=z,s=3,v=3,m=0");
+    const std::vector<unsigned char> edit = kittyPayload(rig.model.images, keys, false);
+    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=20,y=10,f=24,s=3,v=3");
     ASSERT_EQ(edit.size(), 27u);
     EXPECT_EQ(edit[0], 0);
     EXPECT_EQ(edit[26], 85);
@@ -932,7 +940,7 @@ TEST(Kitty, ANewPaletteAloneRepaints) {
     std::string keys;
     const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
     // The same indices in other colours: the whole image again.
-    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=0,y=0,f=24,o=z,s=320,v=200,m=0");
+    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=0,y=0,f=24,o=z,s=320,v=200");
     ASSERT_EQ(rgb.size(), 320u * 200 * 3);
     EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
     EXPECT_EQ(rgb[(10 * 320 + 20) * 3 + 1], 0);
@@ -949,10 +957,152 @@ TEST(Kitty, LargePicturesGoOutInChunks) {
     for (std::size_t k = 0; k < rig.model.images.size(); ++k) {
         const std::string& chunk = rig.model.images[k];
         EXPECT_NE(chunk.find(k + 1 < rig.model.images.size() ? "m=1;" : "m=0;"), std::string::npos);
+        if (k > 0) {
+            EXPECT_EQ(chunk.find("m="), 3u) << "keys after the first chunk";
+        }
         EXPECT_LE(chunk.size(), 4096u + 200);
     }
     std::string keys;
     EXPECT_EQ(kittyPayload(rig.model.images, keys).size(), 320u * 200 * 3);
+}
+
+// The kitty image as the terminal holds it: made by the placing command and
+// edited in place by the frame edits (a=f, r=1), chunks joined.
+struct KittyCanvas {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    long editedPixels = 0;  // by the edits, not the placing
+    int edits = 0;
+
+    static int key(const std::string& keys, const std::string& name, int otherwise = 0) {
+        const std::size_t at = ("," + keys).find("," + name + "=");
+        return at == std::string::npos ? otherwise : std::stoi(keys.substr(at + name.size() + 1));
+    }
+
+    void feed(const std::vector<std::string>& commands) {
+        std::vector<std::string> pending;
+        for (const std::string& command : commands) {
+            pending.push_back(command);
+            std::string keys;
+            const std::size_t semicolon = command.find(';');
+            keys = command.substr(3, semicolon - 3);
+            if (key(keys, "m") == 1) continue;
+            std::string first;
+            std::vector<unsigned char> data = kittyPayload(pending, first, false);
+            pending.clear();
+            if (first.find("o=z") != std::string::npos) data = inflated(data);
+            const int w = key(first, "s");
+            const int h = key(first, "v");
+            ASSERT_EQ(key(first, "f"), 24) << first;
+            ASSERT_EQ(data.size(), static_cast<std::size_t>(w) * h * 3) << first;
+            if (first.rfind("a=T", 0) == 0) {
+                width = w;
+                height = h;
+                rgb = data;
+                continue;
+            }
+            ASSERT_EQ(first.rfind("a=f,i=1,r=1,", 0), 0u) << first;
+            const int x0 = key(first, "x");
+            const int y0 = key(first, "y");
+            ASSERT_LE(x0 + w, width) << first;
+            ASSERT_LE(y0 + h, height) << first;
+            for (int y = 0; y < h; ++y) {
+                std::copy_n(data.begin() + static_cast<long>(y) * w * 3, w * 3,
+                            rgb.begin() + (static_cast<long>(y0 + y) * width + x0) * 3);
+            }
+            editedPixels += static_cast<long>(w) * h;
+            ++edits;
+        }
+        EXPECT_TRUE(pending.empty()) << "a command left unfinished";
+    }
+};
+
+// Kitty's image is only edited where the picture changed, and after every
+// picture it is what a fresh whole picture would send, at a scale the
+// terminal enlarges and at one the picture is resampled to.
+class KittyChanges : public ::testing::TestWithParam<std::tuple<int, int, int, int>> {};
+
+TEST_P(KittyChanges, OnlyTheChangesAndEveryPictureAsAFreshOne) {
+    const auto [columns, rows, cellWidth, cellHeight] = GetParam();
+    TerminalCapabilities t = pixelTerminal(PixelProtocol::kitty, columns, rows);
+    t.cellWidthPx = cellWidth;
+    t.cellHeightPx = cellHeight;
+    auto display = graphicsScreen();
+    Rig rig(t);
+    KittyCanvas canvas;
+    auto expectFresh = [&](const std::string& step) {
+        PictureRenderer fresh;
+        fresh.configure(t);
+        std::string out;
+        fresh.render(*display, out);
+        TerminalModel model(t.columns, t.rows);
+        model.feed(out);
+        KittyCanvas want;
+        want.feed(model.images);
+        ASSERT_EQ(canvas.width, want.width) << step;
+        ASSERT_EQ(canvas.height, want.height) << step;
+        ASSERT_TRUE(canvas.rgb == want.rgb) << step;
+    };
+    std::minstd_rand random(11);
+    std::vector<std::size_t> stars(300);
+    for (std::size_t& at : stars) at = random() % 64000;
+    rig.render(*display);
+    canvas.feed(rig.model.images);
+    for (int frame = 0; frame < 12; ++frame) {
+        for (std::size_t i = 0; i < stars.size(); ++i) display->pixels[stars[i]] = 0;
+        const int changedBefore = canvas.edits;
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            stars[i] = (stars[i] + 64000 - 1 - i % 3) % 64000;
+            display->pixels[stars[i]] = static_cast<std::uint8_t>(i % 3 == 0 ? 15 : 7 + i % 2);
+        }
+        rig.model.images.clear();
+        rig.render(*display);
+        const long editedBefore = canvas.editedPixels;
+        canvas.feed(rig.model.images);
+        expectFresh("stars " + std::to_string(frame));
+        // About 600 changed screen pixels, each enlarged to at most 3 x 3:
+        // a whole image (64,000 or more) would be far beyond this.
+        const long edited = canvas.editedPixels - editedBefore;
+        EXPECT_LT(edited, 600 * 9 * 2) << "frame " << frame;
+        EXPECT_GT(canvas.edits - changedBefore, 50) << "frame " << frame;
+    }
+    display->palette[15] = Rgb{63, 0, 0};
+    rig.model.images.clear();
+    rig.render(*display);
+    canvas.feed(rig.model.images);
+    expectFresh("palette");
+}
+
+INSTANTIATE_TEST_SUITE_P(CellSizes, KittyChanges,
+                         ::testing::Values(std::tuple{64, 24, 10, 20},  // enlarged by kitty
+                                           std::tuple{80, 25, 10, 20},  // resampled: 2.08
+                                           std::tuple{80, 25, 6, 13}));
+
+// However large the window says it is, the picture is laid out at a cap:
+// a few times the largest screen's, so that memory and time stay bounded.
+TEST(PictureCaps, EverySurfaceHasOne) {
+    for (PixelProtocol protocol :
+         {PixelProtocol::none, PixelProtocol::sixel, PixelProtocol::kitty}) {
+        for (const auto& [cellWidth, cellHeight] :
+             {std::pair{32, 32}, {200, 2}, {2, 200}, {0, 0}}) {
+            TerminalCapabilities t = pixelTerminal(protocol, 2000, 2000);
+            t.cellWidthPx = cellWidth;
+            t.cellHeightPx = cellHeight;
+            const PictureLayout l = layOutPicture(t, 320, 200);
+            ASSERT_FALSE(l.empty());
+            if (protocol == PixelProtocol::none) {
+                EXPECT_LE(l.columns, 1024) << cellWidth << " x " << cellHeight;
+                EXPECT_LE(l.rows, 1024) << cellWidth << " x " << cellHeight;
+            } else {
+                const int cap = protocol == PixelProtocol::sixel ? 1000 : 4096;
+                EXPECT_LE(l.gridWidth(), cap) << cellWidth << " x " << cellHeight;
+                EXPECT_LE(l.gridHeight(), cap * 3 / 4) << cellWidth << " x " << cellHeight;
+            }
+            // Centred in the terminal all the same.
+            EXPECT_LE(std::abs(l.left - (t.columns - l.left - l.columns)), 1);
+        }
+    }
 }
 
 }  // namespace pixels

@@ -3,7 +3,8 @@
 cannot hold the run (every ending signal, and Esc, still end it, in bounded
 time, with the terminal restored); answers that come late do not reach the
 shell; standard input a terminal without a controlling terminal is a
-terminal like any other; absurd window sizes are laid out against a bound;
+terminal like any other; absurd window sizes are laid out against a bound,
+in bounded memory;
 a one-cell terminal costs no more than a usual one.
 usage: terminal_output_limits.py /path/to/starfield"""
 import os, signal, sys, tempfile, termios, time
@@ -128,11 +129,12 @@ if not sanitized:  # the sanitizers reserve far more address space than any limi
             t.kill()
 
     # Memory that runs out all the same (here in laying out a picture at the
-    # bound) ends the run through its one way out, the terminal restored.
+    # cap, where a usual terminal's run takes less than this) ends the run
+    # through its one way out, the terminal restored.
     with tempfile.TemporaryDirectory() as work:
         errors = os.path.join(work, "err")
-        t = PtyTerminal([STARFIELD, "-X"], columns=2000, rows=2000, address_space=48 << 20,
-                        stderr_path=errors)
+        t = PtyTerminal([STARFIELD, "-X"], columns=2000, rows=2000, address_space=22 << 20,
+                        stderr_path=errors, pixels=(64000, 64000))
         try:
             status = t.wait_for_end(10)
             check(status == 3, f"out of memory: status {status}")
@@ -140,6 +142,42 @@ if not sanitized:  # the sanitizers reserve far more address space than any limi
             check(restored(t), "out of memory: line settings not restored")
             with open(errors) as f:
                 check("starfield: out of memory" in f.read(), "out of memory: not said")
+        finally:
+            t.kill()
+
+# An enormous window that answers no query, in kitty and in a terminal of
+# cells: the picture is laid out at its cap, memory stays under 64 MB, the
+# picture goes on view, and Esc, or one SIGTERM, ends the run as usual.
+for name, environment in (("kitty", {"TERM": "xterm-kitty", "KITTY_WINDOW_ID": "1"}),
+                          ("cells", {"TERM": "xterm-256color"})):
+    for ending in ("Esc", "SIGTERM"):
+        what = f"enormous {name} window, {ending}"
+        t = PtyTerminal([STARFIELD, "-X"], columns=1999, rows=1999, pixels=(65535, 65535),
+                        environment=environment, answers=False)
+        try:
+            peak = 0
+            for _ in range(30):
+                t.pump(0.1)
+                peak = max(peak, t.peak_memory_mb())
+            check(t.status is None, f"{what}: ended by itself, status {t.status}")
+            check(len(t.output) > 100_000, f"{what}: only {len(t.output)} bytes of picture")
+            sent = time.monotonic()
+            if ending == "Esc":
+                t.type(b"\x1b")
+            else:
+                os.kill(t.pid, signal.SIGTERM)
+            while t.status is None and time.monotonic() - sent < 20:
+                t.pump(0.1)
+                peak = max(peak, t.peak_memory_mb())
+            want = 0 if ending == "Esc" else 128 + signal.SIGTERM
+            check(t.status == want, f"{what}: status {t.status}")
+            limit = 10 if ending == "Esc" else 3
+            if t.status is not None:
+                took = t.ended_at - sent
+                check(took < limit, f"{what}: took {took:.1f} s to end")
+            print(f"{what}: peak memory {peak:.1f} MB")
+            check(0 < peak < 64, f"{what}: {peak:.1f} MB of memory")
+            check(restored(t), f"{what}: line settings not restored")
         finally:
             t.kill()
 

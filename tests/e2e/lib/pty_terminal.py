@@ -11,9 +11,10 @@ import fcntl, os, pty, random, resource, select, signal, struct, termios, time
 class PtyTerminal:
     def __init__(self, argv, columns=80, rows=25, controlling=True, stdout_path=None,
                  answer_delay=0.0, address_space=None, stderr_path=os.devnull, stdout_fd=None,
-                 answers=True):
+                 answers=True, pixels=(0, 0), environment=None):
         self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", rows, columns, pixels[0], pixels[1]))
         self.output = bytearray()
         self.answer_delay = answer_delay
         self.answers = answers
@@ -35,7 +36,7 @@ class PtyTerminal:
             os.dup2(os.open(stderr_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND), 2)
             if address_space:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-            os.execv(argv[0], argv)
+            os.execve(argv[0], argv, {**os.environ, **(environment or {})})
         self.status = None
         self.ended_at = None
 
@@ -126,6 +127,17 @@ class PtyTerminal:
         with open(f"/proc/{self.pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def peak_memory_mb(self):
+        """The most memory the program has had resident so far (0 once it ended)."""
+        try:
+            with open(f"/proc/{self.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1]) / 1024
+        except OSError:
+            pass
+        return 0
 
     def kill(self):
         if self.status is None:

@@ -12,6 +12,16 @@ namespace {
 constexpr int kGuessedCellWidthPx = 8;
 constexpr int kGuessedCellHeightPx = 16;
 
+// No picture is larger than these, whatever size the terminal reports, so
+// that a bogus size costs neither memory nor time: beyond them the picture
+// is laid out at the cap, centred. Cells are capped at a few times what an
+// 8K screen holds in a small font, kitty images a little beyond a 5K
+// screen's 4:3 area (the image is kept twice, a byte a pixel), and xterm
+// takes sixel images of at most 1000 x 1000 pixels.
+constexpr double kMostCellsASide = 1024;
+constexpr double kMostKittyWidthPx = 4096;
+constexpr double kMostSixelWidthPx = 1000;
+
 bool reaches(CellMode mode, int columns, int rows, int sourceWidth, int sourceHeight) {
     return columns * cellModeWidth(mode) >= sourceWidth &&
            rows * cellModeHeight(mode) >= sourceHeight;
@@ -62,7 +72,14 @@ PictureLayout layOutPicture(const TerminalCapabilities& terminal, int sourceWidt
     const double ch = layout.cellHeightPx;
     // The physical 4:3 area (the screen's own shape) that fits.
     const double shape = 4.0 / 3.0;
-    const double width = std::min(terminal.columns * cw, usableRows * ch * shape);
+    double width = std::min(terminal.columns * cw, usableRows * ch * shape);
+    switch (layout.surface) {
+        case Surface::cells:
+            width = std::min({width, kMostCellsASide * cw, kMostCellsASide * ch * shape});
+            break;
+        case Surface::kitty: width = std::min(width, kMostKittyWidthPx); break;
+        case Surface::sixel: width = std::min(width, kMostSixelWidthPx); break;
+    }
     const double height = width / shape;
 
     // Large enough for every pixel, and by a whole number across: kitty
@@ -88,10 +105,8 @@ PictureLayout layOutPicture(const TerminalCapabilities& terminal, int sourceWidt
         layout.subWidth = cellModeWidth(layout.cellMode);
         layout.subHeight = cellModeHeight(layout.cellMode);
     } else {
-        // xterm takes sixel images of up to 1000 x 1000 pixels.
-        const double cap = layout.surface == Surface::sixel ? std::min(1.0, 1000.0 / width) : 1.0;
-        layout.imageWidth = std::max(1, static_cast<int>(std::floor(width * cap)));
-        layout.imageHeight = std::max(1, static_cast<int>(std::floor(height * cap)));
+        layout.imageWidth = std::max(1, static_cast<int>(std::floor(width)));
+        layout.imageHeight = std::max(1, static_cast<int>(std::floor(height)));
         layout.columns = std::min(
             terminal.columns, (layout.imageWidth + layout.cellWidthPx - 1) / layout.cellWidthPx);
         layout.rows = std::min(

@@ -17,16 +17,31 @@ namespace starfield {
 
 namespace {
 
-// Estimated bytes of another image (its start, colours, the solid first run
-// of each sixel band, its end), and of each lit pixel painted again; a dark
-// cell costs about a byte of sixel, a dark block next to nothing in zlib. Measured on the star
-// field, whose changes are everywhere, these merge its changes into one image: splitting them only
-// repeated the overhead. Kitty blocks are this many pixels square.
+// Estimated bytes of another sixel image (its start, colours, the solid
+// first run of each band, its end), and of each lit pixel painted again; a
+// dark cell costs about a byte. Measured on the star field, whose changes are
+// everywhere, these merge its changes into one image: splitting them only
+// repeated the overhead.
 constexpr int kSixelOverhead = 150;
 constexpr int kSixelLitPixel = 2;
-constexpr int kKittyOverhead = 75;
-constexpr int kKittyLitPixel = 10;
+// Kitty edits the image to the pixel: each changed block's differing pixels
+// go as a small edit of their own, about 50 bytes of keys and 4 bytes of
+// base64 a pixel, and two edits are sent as one where that costs less.
+// Kitty blocks are this many pixels square.
+constexpr int kKittyEditOverhead = 50;
+constexpr int kKittyPixelBytes = 4;
 constexpr int kKittyBlock = 8;
+
+// The estimated bytes of a kitty edit of `r`.
+long kittyEditCost(const ImageRectangle& r) {
+    return kKittyEditOverhead +
+           static_cast<long>(r.right - r.left + 1) * (r.bottom - r.top + 1) * kKittyPixelBytes;
+}
+
+ImageRectangle unionOf(const ImageRectangle& a, const ImageRectangle& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
 
 }  // namespace
 
@@ -55,8 +70,9 @@ struct PictureRenderer::Impl {
     std::vector<TerminalCell> cells;
     TerminalScreen screen;
     std::vector<std::uint8_t> image;
-    std::vector<std::uint8_t> shownImage;  // kitty: the image as the terminal has it
-    std::vector<int> blockCost;            // of each block of the image, as changedRegions takes it
+    std::vector<std::uint8_t> shownImage;    // kitty: the image as the terminal has it
+    std::vector<int> blockCost;              // sixel: of each block, as changedRegions takes it
+    std::vector<ImageRectangle> edits;       // kitty: the rectangles of this picture
     std::vector<std::uint16_t> litInColumn;  // scratch of updateImage
     std::vector<std::uint8_t> gridDirty;     // grid pixels listed in dirtyGrid
     std::vector<int> dirtyGrid;              // grid pixels to make again
@@ -68,7 +84,8 @@ struct PictureRenderer::Impl {
     bool plottedKnown = false;
     std::vector<PlottedPixel> plotted;
     bool imageShown = false;
-    SixelEncoder sixel;
+    SixelEncoder sixelEncoder;
+    KittyEncoder kittyEncoder;
 
     // Lists in `plotted` the pixels plotted since the last picture, when
     // nothing else changed the screen and the log still holds them all.
@@ -148,9 +165,12 @@ struct PictureRenderer::Impl {
             markSourceChanges(source);
             refreshChangedPixels(source, image);
         }
-        const bool sixel = layout.surface == Surface::sixel;
-        const int litCost = sixel ? kSixelLitPixel : kKittyLitPixel;
-        const int darkCost = sixel ? 1 : 0;
+    }
+
+    // The estimated sixel bytes of painting each marked block again.
+    void costSixelBlocks() {
+        const int litCost = kSixelLitPixel;
+        const int darkCost = 1;
         blockCost.resize(changed.marked.size());
         const std::uint8_t darkest = palette.darkest;  // a local: the image's bytes may alias it
         std::uint64_t darkWord;
@@ -221,9 +241,10 @@ struct PictureRenderer::Impl {
 
     void renderSixel(const DisplayState& display, bool everything, std::string& out) {
         updateImage(display, everything);
+        costSixelBlocks();
         for (const BlockRectangle& b : changedRegions(changed, blockCost, kSixelOverhead)) {
             appendCursorMove(out, -1, -1, layout.top + b.top, layout.left + b.left);
-            sixel.append(out, image, layout.imageWidth, blockPixels(b), display.palette);
+            sixelEncoder.append(out, image, layout.imageWidth, blockPixels(b), display.palette);
         }
         changed.clear();
         screen.cursorRow = screen.cursorColumn = -1;
@@ -232,6 +253,7 @@ struct PictureRenderer::Impl {
 
     void renderKitty(const DisplayState& display, bool everything, std::string& out) {
         const std::string id = std::to_string(kKittyImageId);
+        const ImageRectangle whole{0, 0, layout.imageWidth - 1, layout.imageHeight - 1};
         if (!imageShown) {
             // The whole image, placed once; later pictures edit it in place.
             updateImage(display, true);
@@ -244,29 +266,58 @@ struct PictureRenderer::Impl {
                 control +=
                     ",X=" + std::to_string(layout.offsetX) + ",Y=" + std::to_string(layout.offsetY);
             }
-            appendKittyImage(out, control, image, layout.imageWidth,
-                             {0, 0, layout.imageWidth - 1, layout.imageHeight - 1},
-                             display.palette);
+            kittyEncoder.append(out, control, image, layout.imageWidth, whole, display.palette);
+            shownImage = image;
+        } else if (everything) {
+            // A new palette changes the colours of the same indices anywhere.
+            updateImage(display, true);
+            kittyEncoder.append(out, "a=f,i=" + id + ",r=1,q=2,x=0,y=0", image, layout.imageWidth,
+                                whole, display.palette);
             shownImage = image;
         } else {
-            updateImage(display, everything);
-            const std::vector<BlockRectangle> regions =
-                changedRegions(changed, blockCost, kKittyOverhead);
-            for (const BlockRectangle& b : regions) {
-                // Kitty edits to the pixel: only the part that differs, unless
-                // a new palette changed the colours of the same indices.
-                const ImageRectangle r =
-                    everything ? blockPixels(b) : differingPart(blockPixels(b));
-                if (r.right < r.left) continue;
-                const std::string control = "a=f,i=" + id + ",r=1,q=2,x=" + std::to_string(r.left) +
-                                            ",y=" + std::to_string(r.top);
-                appendKittyImage(out, control, image, layout.imageWidth, r, display.palette);
+            updateImage(display, false);
+            listKittyEdits();
+            for (const ImageRectangle& r : edits) {
+                std::string control = "a=f,i=" + id + ",r=1,q=2,x=";
+                appendDecimal(control, r.left);
+                control += ",y=";
+                appendDecimal(control, r.top);
+                kittyEncoder.append(out, control, image, layout.imageWidth, r, display.palette);
             }
         }
-        if (everything) shownImage = image;
         changed.clear();
         imageShown = true;
         kittyShown = true;
+    }
+
+    // Lists in `edits` the rectangles that bring the shown image up to this
+    // one: in each changed block the bounds of the pixels that differ, joined
+    // to an edit of the same or the block row above where one edit of both
+    // costs less than two. Pixels between them that did not change are sent
+    // as they are, which the terminal already shows.
+    void listKittyEdits() {
+        edits.clear();
+        std::size_t rowAbove = 0;  // the first edit that may reach the block row above
+        int editsRow = -1;
+        std::size_t rowStart = 0;
+        changed.forEachMarked([&](int row, int column) {
+            const ImageRectangle d = differingPart(blockPixels({column, row, column, row}));
+            if (d.right < d.left) return;
+            if (row != editsRow) {
+                rowAbove = row == editsRow + 1 ? rowStart : edits.size();
+                rowStart = edits.size();
+                editsRow = row;
+            }
+            const long alone = kittyEditCost(d);
+            for (std::size_t k = edits.size(); k-- > rowAbove;) {
+                const ImageRectangle u = unionOf(edits[k], d);
+                if (kittyEditCost(u) <= kittyEditCost(edits[k]) + alone) {
+                    edits[k] = u;
+                    return;
+                }
+            }
+            edits.push_back(d);
+        });
     }
 
     void renderCells(const DisplayState& display, bool everything, std::string& out) {
@@ -333,8 +384,8 @@ struct PictureRenderer::Impl {
         for (const TextOverlay::Cell& c : lastCovered) flag(c) |= 1;
         for (const TextOverlay::Cell& c : overlay.covered) flag(c) |= 2;
         if (plottedKnown) {
-            for (const auto* cells : {&lastCovered, &overlay.covered}) {
-                for (const TextOverlay::Cell& c : *cells) {
+            for (const auto* coveredCells : {&lastCovered, &overlay.covered}) {
+                for (const TextOverlay::Cell& c : *coveredCells) {
                     if (flag(c) == 3) continue;
                     for (int dy = 0; dy < mode.cellHeight; ++dy) {
                         for (int dx = 0; dx < mode.cellWidth; ++dx) {
@@ -358,8 +409,8 @@ struct PictureRenderer::Impl {
         } else if (masking) {
             maskCoveredText(display, overlay, masked);
         }
-        for (const auto* cells : {&lastCovered, &overlay.covered}) {
-            for (const TextOverlay::Cell& c : *cells) flag(c) = 0;
+        for (const auto* coveredCells : {&lastCovered, &overlay.covered}) {
+            for (const TextOverlay::Cell& c : *coveredCells) flag(c) = 0;
         }
         maskedShown = masking;
         return masking ? masked.data() : display.pixels.data();
@@ -488,9 +539,9 @@ struct PictureRenderer::Impl {
         const long long covered =
             static_cast<long long>(resampling.sourceWidth / resampling.gridWidth + 1) *
             (resampling.sourceHeight / resampling.gridHeight + 1);
-        const long long screen =
+        const long long screenPixels =
             static_cast<long long>(resampling.sourceWidth) * resampling.sourceHeight;
-        return static_cast<long long>(gridPixels) * covered * 4 >= screen;
+        return static_cast<long long>(gridPixels) * covered * 4 >= screenPixels;
     }
 
     // Lists in dirtyGrid, once each, the grid pixels that `pixels` reach.
