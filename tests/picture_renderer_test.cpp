@@ -17,6 +17,7 @@
 #include "display/terminal/render/cell_picture.h"
 #include "display/terminal/render/picture_layout.h"
 #include "display/terminal/render/resampling.h"
+#include "display/terminal/render/run_deflater.h"
 #include "terminal_model.h"
 #include "test_names.h"
 
@@ -896,7 +897,7 @@ TEST(Kitty, AtAScaleNotWholeThePictureGoesAtItsSizeWithStarsOfOneSize) {
     }
 }
 
-TEST(Kitty, CompressedImageThenRawEditsInPlaceAndDeletedAtTheEnd) {
+TEST(Kitty, CompressedImageThenEditsOfTheChangesAndDeletedAtTheEnd) {
     auto display = graphicsScreen();
     display->pixels[10 * 320 + 20] = 15;
     Rig rig(wholeScaleKittyTerminal());
@@ -914,15 +915,29 @@ TEST(Kitty, CompressedImageThenRawEditsInPlaceAndDeletedAtTheEnd) {
     EXPECT_EQ(rig.render(*display), "");
     display->pixels[10 * 320 + 20] = 0;
     display->pixels[12 * 320 + 22] = 8;
+    display->pixels[12 * 320 + 45] = 7;  // two blocks further on
     rig.model.images.clear();
     rig.render(*display);
-    // The bounds of what changed, raw: compressing 27 bytes would add to them.
+    // One edit of the bounds of what changed: the changed pixels opaque, the
+    // rest transparent.
+    ASSERT_EQ(rig.model.images.size(), 1u);
     keys.clear();
-    const std::vector<unsigned char> edit = kittyPayload(rig.model.images, keys, false);
-    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=20,y=10,f=24,s=3,v=3");
-    ASSERT_EQ(edit.size(), 27u);
-    EXPECT_EQ(edit[0], 0);
-    EXPECT_EQ(edit[26], 85);
+    const std::vector<unsigned char> edit = kittyPayload(rig.model.images, keys);
+    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=20,y=10,f=32,o=z,s=26,v=3");
+    ASSERT_EQ(edit.size(), 26u * 3 * 4);
+    auto pixel = [&](int x, int y) {
+        const auto at = edit.begin() + ((y - 10) * 26 + x - 20) * 4;
+        return std::vector<unsigned char>(at, at + 4);
+    };
+    using Rgba = std::vector<unsigned char>;
+    EXPECT_EQ(pixel(20, 10), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(21, 11)[3], 0);
+    EXPECT_EQ(pixel(22, 10)[3], 0);
+    EXPECT_EQ(pixel(22, 12), (Rgba{85, 85, 85, 255}));
+    for (int x = 23; x < 45; ++x) {
+        for (int y = 10; y <= 12; ++y) EXPECT_EQ(pixel(x, y)[3], 0) << x << ", " << y;
+    }
+    EXPECT_EQ(pixel(45, 12), (Rgba{170, 170, 170, 255}));
     std::string cleanup;
     rig.renderer.appendCleanup(cleanup);
     EXPECT_NE(cleanup.find("\x1b_Ga=d,d=I,i=1,q=2\x1b\\"), std::string::npos);
@@ -937,13 +952,29 @@ TEST(Kitty, ANewPaletteAloneRepaints) {
     display->palette[15] = Rgb{63, 0, 0};
     rig.model.images.clear();
     rig.render(*display);
-    std::string keys;
-    const std::vector<unsigned char> rgb = kittyPayload(rig.model.images, keys);
-    // The same indices in other colours: the whole image again.
-    EXPECT_EQ(keys, "a=f,i=1,r=1,q=2,x=0,y=0,f=24,o=z,s=320,v=200");
-    ASSERT_EQ(rgb.size(), 320u * 200 * 3);
-    EXPECT_EQ(rgb[(10 * 320 + 20) * 3], 255);
-    EXPECT_EQ(rgb[(10 * 320 + 20) * 3 + 1], 0);
+    // The same indices in other colours: the whole image again, opaque, in
+    // bands of one chunk each from the top to the bottom.
+    int nextRow = 0;
+    for (const std::string& command : rig.model.images) {
+        std::string keys;
+        const std::vector<unsigned char> rgba = kittyPayload({command}, keys);
+        const std::string at =
+            "a=f,i=1,r=1,q=2,x=0,y=" + std::to_string(nextRow) + ",f=32,o=z,s=320,v=";
+        ASSERT_EQ(keys.rfind(at, 0), 0u) << keys;
+        const int rows = std::stoi(keys.substr(at.size()));
+        ASSERT_EQ(rgba.size(), 320u * rows * 4);
+        for (int y = nextRow; y < nextRow + rows; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const unsigned char* p = rgba.data() + ((y - nextRow) * 320 + x) * 4;
+                const bool star = y == 10 && x == 20;
+                ASSERT_EQ(p[0], star ? 255 : 0) << x << ", " << y;
+                ASSERT_EQ(p[1], 0) << x << ", " << y;
+                ASSERT_EQ(p[3], 255) << x << ", " << y;
+            }
+        }
+        nextRow += rows;
+    }
+    EXPECT_EQ(nextRow, 200);
 }
 
 TEST(Kitty, LargePicturesGoOutInChunks) {
@@ -966,13 +997,51 @@ TEST(Kitty, LargePicturesGoOutInChunks) {
     EXPECT_EQ(kittyPayload(rig.model.images, keys).size(), 320u * 200 * 3);
 }
 
+// The hand-made zlib stream inflates to exactly the bytes given, through
+// every length of run and repeat (the codes' edges, the tails of one and two
+// bytes after 258) and distances near and far.
+TEST(RunDeflater, InflatesToTheBytesGiven) {
+    for (const std::size_t run : {1u, 2u, 3u, 4u, 10u, 11u, 257u, 258u, 259u, 260u, 261u, 516u,
+                                  517u, 518u, 1000u, 70000u}) {
+        for (const std::size_t distance : {1u, 4u, 5u, 300u, 24577u, 32768u}) {
+            std::vector<unsigned char> want;
+            std::vector<unsigned char> stream;
+            RunDeflater deflater(stream);
+            deflater.zeros(run);
+            want.insert(want.end(), run, 0);
+            std::vector<unsigned char> some(distance);
+            for (std::size_t i = 0; i < distance; ++i)
+                some[i] = static_cast<unsigned char>(i * 7 + 1);
+            deflater.literals(some.data(), some.size());
+            want.insert(want.end(), some.begin(), some.end());
+            // A repeat of `run` bytes from `distance` back, in a loop where it overlaps.
+            std::vector<unsigned char> again(run);
+            for (std::size_t i = 0; i < run; ++i) {
+                again[i] = want[want.size() - distance + (i % distance)];
+            }
+            deflater.repeat(distance, again.data(), again.size());
+            want.insert(want.end(), again.begin(), again.end());
+            deflater.zeros(run);
+            want.insert(want.end(), run, 0);
+            deflater.finish();
+            std::vector<unsigned char> got(want.size() + 16);
+            uLongf size = got.size();
+            ASSERT_EQ(uncompress(got.data(), &size, stream.data(), stream.size()), Z_OK)
+                << run << " " << distance;
+            got.resize(size);
+            ASSERT_TRUE(got == want) << run << " " << distance;
+        }
+    }
+}
+
 // The kitty image as the terminal holds it: made by the placing command and
 // edited in place by the frame edits (a=f, r=1), chunks joined.
 struct KittyCanvas {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgb;
-    long editedPixels = 0;  // by the edits, not the placing
+    long editedPixels = 0;   // the edits' bounds
+    long paintedPixels = 0;  // the pixels the edits paint
     int edits = 0;
 
     static int key(const std::string& keys, const std::string& name, int otherwise = 0) {
@@ -994,22 +1063,33 @@ struct KittyCanvas {
             if (first.find("o=z") != std::string::npos) data = inflated(data);
             const int w = key(first, "s");
             const int h = key(first, "v");
-            ASSERT_EQ(key(first, "f"), 24) << first;
-            ASSERT_EQ(data.size(), static_cast<std::size_t>(w) * h * 3) << first;
+            const int depth = key(first, "f") / 8;
+            ASSERT_TRUE(depth == 3 || depth == 4) << first;
+            ASSERT_EQ(data.size(), static_cast<std::size_t>(w) * h * depth) << first;
             if (first.rfind("a=T", 0) == 0) {
+                ASSERT_EQ(depth, 3) << first;
                 width = w;
                 height = h;
                 rgb = data;
                 continue;
             }
             ASSERT_EQ(first.rfind("a=f,i=1,r=1,", 0), 0u) << first;
+            ASSERT_EQ(first.find("X="), std::string::npos) << "blending is what keeps the rest";
             const int x0 = key(first, "x");
             const int y0 = key(first, "y");
             ASSERT_LE(x0 + w, width) << first;
             ASSERT_LE(y0 + h, height) << first;
+            // Blended onto the image: opaque pixels replace, transparent ones keep.
             for (int y = 0; y < h; ++y) {
-                std::copy_n(data.begin() + static_cast<long>(y) * w * 3, w * 3,
-                            rgb.begin() + (static_cast<long>(y0 + y) * width + x0) * 3);
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* p =
+                        data.data() + (static_cast<std::size_t>(y) * w + x) * depth;
+                    if (depth == 4 && p[3] == 0) continue;
+                    ASSERT_TRUE(depth == 3 || p[3] == 255) << "alpha " << int(p[3]);
+                    std::copy_n(p, 3,
+                                rgb.begin() + (static_cast<long>(y0 + y) * width + x0 + x) * 3);
+                    ++paintedPixels;
+                }
             }
             editedPixels += static_cast<long>(w) * h;
             ++edits;
@@ -1051,21 +1131,31 @@ TEST_P(KittyChanges, OnlyTheChangesAndEveryPictureAsAFreshOne) {
     canvas.feed(rig.model.images);
     for (int frame = 0; frame < 12; ++frame) {
         for (std::size_t i = 0; i < stars.size(); ++i) display->pixels[stars[i]] = 0;
-        const int changedBefore = canvas.edits;
+        const int editsBefore = canvas.edits;
         for (std::size_t i = 0; i < stars.size(); ++i) {
             stars[i] = (stars[i] + 64000 - 1 - i % 3) % 64000;
             display->pixels[stars[i]] = static_cast<std::uint8_t>(i % 3 == 0 ? 15 : 7 + i % 2);
         }
         rig.model.images.clear();
         rig.render(*display);
-        const long editedBefore = canvas.editedPixels;
+        const long paintedBefore = canvas.paintedPixels;
         canvas.feed(rig.model.images);
         expectFresh("stars " + std::to_string(frame));
-        // About 600 changed screen pixels, each enlarged to at most 3 x 3:
-        // a whole image (64,000 or more) would be far beyond this.
-        const long edited = canvas.editedPixels - editedBefore;
-        EXPECT_LT(edited, 600 * 9 * 2) << "frame " << frame;
-        EXPECT_GT(canvas.edits - changedBefore, 50) << "frame " << frame;
+        // A few edits a picture, each of one chunk (kitty shows no edit in
+        // several), which paint only the changed blocks' differing
+        // pixels: about 600 changed screen pixels, each enlarged to at most
+        // 3 x 3, their bounds at most a few times that. A whole image
+        // (64,000 pixels or more) would be far beyond it, and so would its
+        // bytes.
+        EXPECT_LE(canvas.edits - editsBefore, 16) << "frame " << frame;
+        for (const std::string& command : rig.model.images) {
+            EXPECT_EQ(command.find("m=1"), std::string::npos) << "an edit in chunks";
+        }
+        const long painted = canvas.paintedPixels - paintedBefore;
+        EXPECT_LT(painted, 600 * 9 * 3) << "frame " << frame;
+        std::size_t bytes = 0;
+        for (const std::string& command : rig.model.images) bytes += command.size();
+        EXPECT_LT(bytes, static_cast<std::size_t>(painted) * 8 + 8000) << "frame " << frame;
     }
     display->palette[15] = Rgb{63, 0, 0};
     rig.model.images.clear();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "display/terminal/render/run_deflater.h"
 #include "display/terminal/render/terminal_sequences.h"
 
 namespace starfield {
@@ -100,26 +101,142 @@ void KittyEncoder::append(std::string& out, const std::string& control,
         }
         packedSize = packed_.size() - z.avail_out;
     }
+    std::string keys = raw ? ",f=24,s=" : ",f=24,o=z,s=";
+    appendDecimal(keys, w);
+    keys += ",v=";
+    appendDecimal(keys, h);
+    appendPayload(out, control, keys, packedSize);
+}
+
+void KittyEncoder::appendPayload(std::string& out, const std::string& control,
+                                 const std::string& keys, std::size_t size) {
     // The payload goes in chunks of at most 4096 base64 bytes (3072 bytes of
     // data); the keys go with the first, and only a payload in several
     // chunks says which is the last.
     constexpr std::size_t kChunkData = 3072;
-    const bool chunked = packedSize > kChunkData;
-    for (std::size_t start = 0; start < packedSize || start == 0; start += kChunkData) {
+    const bool chunked = size > kChunkData;
+    for (std::size_t start = 0; start < size || start == 0; start += kChunkData) {
         out += kKittyStart;
         if (start == 0) {
             out += control;
-            out += raw ? ",f=24,s=" : ",f=24,o=z,s=";
-            appendDecimal(out, w);
-            out += ",v=";
-            appendDecimal(out, h);
+            out += keys;
             if (chunked) out += ',';
         }
-        if (chunked) out += start + kChunkData < packedSize ? "m=1" : "m=0";
+        if (chunked) out += start + kChunkData < size ? "m=1" : "m=0";
         out += ';';
-        appendBase64(out, packed_.data() + start, std::min(kChunkData, packedSize - start));
+        appendBase64(out, packed_.data() + start, std::min(kChunkData, size - start));
         out += kStringTerminator;
-        if (packedSize == 0) break;
+        if (size == 0) break;
+    }
+}
+
+void KittyEncoder::appendChanges(std::string& out, const std::string& control,
+                                 const std::vector<std::uint8_t>& image, int width,
+                                 const std::vector<ImageRectangle>& changed,
+                                 const std::array<Rgb, 256>& palette) {
+    if (changed.empty()) return;
+    byTop_ = changed;
+    std::stable_sort(
+        byTop_.begin(), byTop_.end(),
+        [](const ImageRectangle& a, const ImageRectangle& b) { return a.top < b.top; });
+    ImageRectangle bounds = byTop_.front();
+    for (const ImageRectangle& r : byTop_) {
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.right = std::max(bounds.right, r.right);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
+    }
+    const int boundsWidth = bounds.right - bounds.left + 1;
+    // RGBA, row after row: the rectangles opaque, the rest transparent
+    // zeros. Kitty (0.26) shows no frame edit sent in several chunks, so
+    // the rows go in bands of one chunk each, a command a band.
+    const std::size_t rowBytes = static_cast<std::size_t>(boundsWidth) * 4;
+    const bool above = rowBytes <= 32768;  // the pixel above within a deflate window
+    RunDeflater deflater(packed_);
+    int bandTop = bounds.top;
+    auto endBand = [&](int bottom) {
+        deflater.finish();
+        std::string keys = ",x=";
+        appendDecimal(keys, bounds.left);
+        keys += ",y=";
+        appendDecimal(keys, bandTop);
+        keys += ",f=32,o=z,s=";
+        appendDecimal(keys, boundsWidth);
+        keys += ",v=";
+        appendDecimal(keys, bottom - bandTop + 1);
+        appendPayload(out, control, keys, packed_.size());
+        deflater.restart();
+        bandTop = bottom + 1;
+    };
+    // One row: the rectangles across it opaque, the rest transparent.
+    auto encodeRow = [&](int y) {
+        const std::uint8_t* row = image.data() + static_cast<std::size_t>(y) * width;
+        int x = bounds.left;
+        for (const ImageRectangle& r : active_) {
+            const int from = std::max(x, r.left);
+            if (from > r.right) continue;
+            deflater.zeros(static_cast<std::size_t>(from - x) * 4);
+            const int count = r.right + 1 - from;
+            span_.resize(static_cast<std::size_t>(count) * 4);
+            for (int i = 0; i < count; ++i) {
+                const Rgb& c = palette[row[from + i]];
+                unsigned char* p = span_.data() + static_cast<std::size_t>(i) * 4;
+                p[0] = widenComponent(c.red);
+                p[1] = widenComponent(c.green);
+                p[2] = widenComponent(c.blue);
+                p[3] = 255;
+            }
+            // Within the rectangle, runs of pixels as the one above (which
+            // the band's stream holds opaque) or as the one before, else
+            // literals.
+            const std::uint8_t* up = y > r.top && y > bandTop && above ? row - width : nullptr;
+            int i = 0;
+            while (i < count) {
+                const unsigned char* at = span_.data() + static_cast<std::size_t>(i) * 4;
+                int k = 0;
+                if (up) {
+                    while (i + k < count && row[from + i + k] == up[from + i + k]) ++k;
+                }
+                if (k > 0) {
+                    deflater.repeat(rowBytes, at, static_cast<std::size_t>(k) * 4);
+                    i += k;
+                    continue;
+                }
+                while (i > 0 && i + k < count && row[from + i + k] == row[from + i - 1]) ++k;
+                if (k > 0) {
+                    deflater.repeat(4, at, static_cast<std::size_t>(k) * 4);
+                    i += k;
+                    continue;
+                }
+                deflater.literals(at, 4);
+                ++i;
+            }
+            x = r.right + 1;
+        }
+        deflater.zeros(static_cast<std::size_t>(bounds.right + 1 - x) * 4);
+    };
+    std::size_t next = 0;  // the first rectangle not yet reached
+    active_.clear();
+    for (int y = bounds.top; y <= bounds.bottom; ++y) {
+        std::erase_if(active_, [y](const ImageRectangle& r) { return r.bottom < y; });
+        bool added = false;
+        for (; next < byTop_.size() && byTop_[next].top <= y; ++next) {
+            active_.push_back(byTop_[next]);
+            added = true;
+        }
+        if (added) {
+            std::sort(
+                active_.begin(), active_.end(),
+                [](const ImageRectangle& a, const ImageRectangle& b) { return a.left < b.left; });
+        }
+        // A row that takes the band past one chunk goes to the next band.
+        const RunDeflater::Mark before = deflater.mark();
+        encodeRow(y);
+        if (y > bandTop && deflater.bytesWhenFinished() > kKittyBandBytes) {
+            deflater.backTo(before);
+            endBand(y - 1);
+            encodeRow(y);
+        }
+        if (y == bounds.bottom) endBand(y);
     }
 }
 

@@ -24,24 +24,11 @@ namespace {
 // repeated the overhead.
 constexpr int kSixelOverhead = 150;
 constexpr int kSixelLitPixel = 2;
-// Kitty edits the image to the pixel: each changed block's differing pixels
-// go as a small edit of their own, about 50 bytes of keys and 4 bytes of
-// base64 a pixel, and two edits are sent as one where that costs less.
-// Kitty blocks are this many pixels square.
-constexpr int kKittyEditOverhead = 50;
-constexpr int kKittyPixelBytes = 4;
+// Kitty edits its image to the pixel: the changed blocks' differing pixels
+// go as a few edits of their bounds a picture, transparent between them (a
+// command costs kitty far more than its pixels do). Kitty blocks are this
+// many pixels square.
 constexpr int kKittyBlock = 8;
-
-// The estimated bytes of a kitty edit of `r`.
-long kittyEditCost(const ImageRectangle& r) {
-    return kKittyEditOverhead +
-           static_cast<long>(r.right - r.left + 1) * (r.bottom - r.top + 1) * kKittyPixelBytes;
-}
-
-ImageRectangle unionOf(const ImageRectangle& a, const ImageRectangle& b) {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
 
 }  // namespace
 
@@ -70,7 +57,6 @@ struct PictureRenderer::Impl {
     std::vector<TerminalCell> cells;
     TerminalScreen screen;
     std::vector<std::uint8_t> image;
-    std::vector<std::uint8_t> shownImage;    // kitty: the image as the terminal has it
     std::vector<int> blockCost;              // sixel: of each block, as changedRegions takes it
     std::vector<ImageRectangle> edits;       // kitty: the rectangles of this picture
     std::vector<std::uint16_t> litInColumn;  // scratch of updateImage
@@ -216,29 +202,6 @@ struct PictureRenderer::Impl {
                 std::min(layout.imageHeight, (b.bottom + 1) * changed.blockHeight) - 1};
     }
 
-    // The bounds of the pixels of `r` where the image differs from the shown
-    // one, which takes them; empty when none does.
-    ImageRectangle differingPart(const ImageRectangle& r) {
-        ImageRectangle d{r.right + 1, r.bottom + 1, r.left - 1, r.top - 1};
-        for (int y = r.top; y <= r.bottom; ++y) {
-            const std::size_t line = static_cast<std::size_t>(y) * layout.imageWidth;
-            const std::uint8_t* a = image.data() + line;
-            std::uint8_t* b = shownImage.data() + line;
-            int first = r.left;
-            while (first <= r.right && a[first] == b[first]) ++first;
-            if (first > r.right) continue;
-            int last = r.right;
-            while (a[last] == b[last]) --last;
-            std::copy(a + first, a + last + 1, b + first);
-            d.left = std::min(d.left, first);
-            d.right = std::max(d.right, last);
-            d.top = std::min(d.top, y);
-            d.bottom = y;
-        }
-        if (d.bottom < d.top) d.right = d.left - 1;
-        return d;
-    }
-
     void renderSixel(const DisplayState& display, bool everything, std::string& out) {
         updateImage(display, everything);
         costSixelBlocks();
@@ -267,57 +230,51 @@ struct PictureRenderer::Impl {
                     ",X=" + std::to_string(layout.offsetX) + ",Y=" + std::to_string(layout.offsetY);
             }
             kittyEncoder.append(out, control, image, layout.imageWidth, whole, display.palette);
-            shownImage = image;
         } else if (everything) {
             // A new palette changes the colours of the same indices anywhere.
             updateImage(display, true);
-            kittyEncoder.append(out, "a=f,i=" + id + ",r=1,q=2,x=0,y=0", image, layout.imageWidth,
-                                whole, display.palette);
-            shownImage = image;
+            edits.assign(1, whole);
+            kittyEncoder.appendChanges(out, "a=f,i=" + id + ",r=1,q=2", image, layout.imageWidth,
+                                       edits, display.palette);
         } else {
             updateImage(display, false);
             listKittyEdits();
-            for (const ImageRectangle& r : edits) {
-                std::string control = "a=f,i=" + id + ",r=1,q=2,x=";
-                appendDecimal(control, r.left);
-                control += ",y=";
-                appendDecimal(control, r.top);
-                kittyEncoder.append(out, control, image, layout.imageWidth, r, display.palette);
-            }
+            kittyEncoder.appendChanges(out, "a=f,i=" + id + ",r=1,q=2", image, layout.imageWidth,
+                                       edits, display.palette);
         }
         changed.clear();
         imageShown = true;
         kittyShown = true;
     }
 
-    // Lists in `edits` the rectangles that bring the shown image up to this
-    // one: in each changed block the bounds of the pixels that differ, joined
-    // to an edit of the same or the block row above where one edit of both
-    // costs less than two. Pixels between them that did not change are sent
-    // as they are, which the terminal already shows.
+    // Lists in `edits` the image pixels that this picture's changes made
+    // again: the image's rectangle of each changed screen pixel and the gaps
+    // between them that changed, where the image is larger than the screen,
+    // else each grid pixel the changes reached. Pixels among them that came
+    // out as they were are sent all the same, which the terminal shows as
+    // before.
     void listKittyEdits() {
         edits.clear();
-        std::size_t rowAbove = 0;  // the first edit that may reach the block row above
-        int editsRow = -1;
-        std::size_t rowStart = 0;
-        changed.forEachMarked([&](int row, int column) {
-            const ImageRectangle d = differingPart(blockPixels({column, row, column, row}));
-            if (d.right < d.left) return;
-            if (row != editsRow) {
-                rowAbove = row == editsRow + 1 ? rowStart : edits.size();
-                rowStart = edits.size();
-                editsRow = row;
+        if (resampling.gridWidth > resampling.sourceWidth ||
+            resampling.gridHeight > resampling.sourceHeight) {
+            for (const int at : changed.changedPixels) {
+                const auto x = static_cast<std::size_t>(at % resampling.sourceWidth);
+                const auto y = static_cast<std::size_t>(at / resampling.sourceWidth);
+                edits.push_back({resampling.firstColumn[x], resampling.firstRow[y],
+                                 resampling.lastColumn[x], resampling.lastRow[y]});
             }
-            const long alone = kittyEditCost(d);
-            for (std::size_t k = edits.size(); k-- > rowAbove;) {
-                const ImageRectangle u = unionOf(edits[k], d);
-                if (kittyEditCost(u) <= kittyEditCost(edits[k]) + alone) {
-                    edits[k] = u;
-                    return;
-                }
+            for (const int at : changedGaps) {
+                const int gx = at % resampling.gridWidth;
+                const int gy = at / resampling.gridWidth;
+                edits.push_back({gx, gy, gx, gy});
             }
-            edits.push_back(d);
-        });
+        } else {
+            for (const int at : dirtyGrid) {
+                const int gx = at % resampling.gridWidth;
+                const int gy = at / resampling.gridWidth;
+                edits.push_back({gx, gy, gx, gy});
+            }
+        }
     }
 
     void renderCells(const DisplayState& display, bool everything, std::string& out) {

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The star field in kitty as a desktop starts it: every screenshot shows one
+# of the pictures the program held (written beside it with --frames), the
+# three layers in their brightness, and no star left behind or drawn twice;
+# the program's processor time stays far below what resending the whole
+# image each picture took; and pictures are skipped only where kitty
+# cannot keep up.
+source "$(dirname "$0")/lib/x_terminal.bash"
+source "$(dirname "$0")/lib/desktop_terminals.bash"
+have_terminal kitty || { echo "kitty is not installed"; exit 77; }
+start_desktop
+
+mkdir "$WORK/frames"
+open_terminal kitty 80 25 \
+    "echo \$\$ >$WORK/pid; exec $STARFIELD -X --stats --frames=$WORK/frames 2>$WORK/stats"
+wait_for_output $'\e_Ga=T' 30 || fail "no kitty image"
+sleep 1
+pid=$(cat "$WORK/pid")
+
+for n in 1 2 3 4 5 6; do
+    shot "kitty-$n"
+    taken=$(date +%s.%N)
+    eval "$(python3 "$LIB/held_pictures.py" "$WORK/kitty-$n.png" "$WORK/frames" "$taken")"
+    echo "shot $n: $stars stars ($near_stars near, $middle_stars middle, $far_stars far)," \
+        "frame $best (of $candidates written in the second before), $unmatched unmatched"
+    ((candidates > 0)) || fail "shot $n: no picture held in the second before it"
+    ((stars > 200)) || fail "shot $n: too few stars: $stars"
+    for layer in near middle far; do
+        count=${layer}_stars
+        ((${!count} > 60)) || fail "shot $n: $layer stars not in their brightness: ${!count}"
+    done
+    ((unmatched * 100 <= stars)) || fail "shot $n: $unmatched of $stars stars in no picture held"
+    sleep 0.3
+done
+
+# The program's processor time over 3 s with nothing else going on.
+cpu_seconds() { awk '{print $1 / 1e9}' "/proc/$pid/schedstat"; }
+before=$(cpu_seconds)
+started=$(date +%s.%N)
+sleep 3
+cpu=$(awk -v a="$before" -v b="$(cpu_seconds)" -v t0="$started" -v t1="$(date +%s.%N)" \
+    'BEGIN { printf "%d", 100 * (b - a) / (t1 - t0) }')
+echo "starfield took $cpu % of a core"
+# A few per cent (0.9 % in xterm); resending the whole image took 11 %.
+((cpu < 8)) || fail "starfield took $cpu % of a core in kitty"
+
+press Escape
+wait_for_command 30 || fail "starfield did not end after Esc"
+cat "$WORK/stats"
+read -r held skipped < <(sed -E 's/.* ([0-9]+) pictures held.*; ([0-9]+) skipped.*/\1 \2/' \
+    "$WORK/stats")
+((held > 300)) || fail "only $held pictures held"
+# Kitty keeps up with every picture on a quiet machine (0 to 1 skipped in
+# 900); it draws in software here, and on a busy machine falls behind now
+# and then. Resending the whole image made it skip 28-38 %.
+((skipped * 5 < held)) || fail "$skipped of $held pictures skipped"
+exit 0
