@@ -15,6 +15,7 @@
 #include "display/window/window_loss.h"
 #include "display/window/window_screen.h"
 #include "host/signals.h"
+#include "machine/type_ahead.h"
 
 namespace starfield {
 
@@ -113,6 +114,10 @@ public:
     void finish(const DisplayState& display, const DisplayFinish& how) override;
 
     std::optional<Keystroke> takeKeystroke(std::int64_t waitNs) override;
+    bool escapeWaiting() override {
+        pumpEvents();
+        return typeAhead_.holdsEscape();
+    }
     void discardTypeAhead() override {
         pumpEvents();
         typeAhead_.clear();
@@ -144,13 +149,16 @@ private:
     // put on view when it waits for a key.
     void showTextIfChanged();
     std::optional<Keystroke> takeFromTypeAhead();
+    // Types what the translator made into the type-ahead.
+    void typeTranslated();
 
     const DisplayState* display_ = nullptr;
     bool keysFromWindow_ = false;
     WindowScreen screen_;
     KeyEventTranslator translator_;
     std::optional<PointerWatch> pointer_;  // a screensaver's run
-    std::deque<Keystroke> typeAhead_;
+    std::deque<Keystroke> translated_;     // the translator's keystrokes, not yet typed
+    TypeAhead typeAhead_;
     bool textChanged_ = false;
     // Something was put on view since the program last took a key.
     bool unseen_ = false;
@@ -240,7 +248,10 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             // With standard input redirected the keys come from there alone.
-            if (keysFromWindow_ && !pointer_) translator_.translate(event, typeAhead_);
+            if (keysFromWindow_ && !pointer_) {
+                translator_.translate(event, translated_);
+                typeTranslated();
+            }
             return;
         case SDL_MOUSEMOTION:
             pointerMovedNs_ = monotonicNs();
@@ -274,7 +285,12 @@ void WindowDisplay::handleAsScreensaver(const SDL_Event& event) {
     } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL) {
         stirred = pointer_->settled(now);
     }
-    if (stirred && typeAhead_.empty()) typeAhead_.push_back(Keystroke{0, 0});
+    if (stirred && typeAhead_.empty()) typeAhead_.type(Keystroke{0, 0});
+}
+
+void WindowDisplay::typeTranslated() {
+    for (const Keystroke k : translated_) typeAhead_.type(k);
+    translated_.clear();
 }
 
 void WindowDisplay::pumpEvents() {
@@ -282,7 +298,8 @@ void WindowDisplay::pumpEvents() {
     while (!closed_ && SDL_PollEvent(&event)) handle(event);
     // SDL queues a key's text with its press: a press still waiting for
     // text now has none.
-    translator_.flush(typeAhead_);
+    translator_.flush(translated_);
+    typeTranslated();
     if (!closed_ && windowLost()) {
         // Another program destroyed the window: the run ends as a close does.
         closed_ = true;
@@ -322,10 +339,8 @@ void WindowDisplay::showTextIfChanged() {
 }
 
 std::optional<Keystroke> WindowDisplay::takeFromTypeAhead() {
-    if (typeAhead_.empty()) return std::nullopt;
-    const Keystroke k = typeAhead_.front();
-    typeAhead_.pop_front();
-    unseen_ = false;
+    const std::optional<Keystroke> k = typeAhead_.take();
+    if (k) unseen_ = false;
     return k;
 }
 
