@@ -306,6 +306,21 @@ def speed_line(page):
     retry(4, lambda: screen.speed_line(page.shot()))
 
 
+def type_ahead(page):
+    """Esc after a burst of keys at the slowest setting is neither late nor
+    lost: the type-ahead holds 15 keys, so "the end." shows within the
+    fall's time and a few frames (a frame lasts eleven refreshes there)."""
+    page.open('?-X')
+    page.wait_for('starfieldTest.onView().held > 0')
+    synthetic_keys(page, [[']', 'BracketRight', []]] * 10)  # setting 10, a key a frame
+    time.sleep(2)
+    synthetic_keys(page, [['x', 'KeyX', []]] * 255 + [['Escape', 'Escape', []]])
+    typed = time.monotonic()
+    retry(15, lambda: check_the_end(page.shot()))
+    print('Esc after a burst of 255 keys brought "the end." in %.1f s'
+          % (time.monotonic() - typed))
+
+
 def check_crisp(page, width, height, scale=1, blocks=None):
     """The stars in whole blocks of device pixels (blocks: the size the
     page should choose) at this size and pixel ratio."""
@@ -901,6 +916,8 @@ def main():
             flow(page)
         elif scenario == 'speed-line':
             speed_line(page)
+        elif scenario == 'type-ahead':
+            type_ahead(page)
         elif scenario == 'resize':
             resize(page)
         elif scenario == 'frames':

@@ -12,6 +12,7 @@
 #include "display/web/web_page.h"
 #include "host/console.h"
 #include "machine/cp437.h"
+#include "machine/type_ahead.h"
 
 namespace starfield {
 
@@ -88,9 +89,12 @@ public:
     // After the end the keys go nowhere, but the page still asks which
     // of them count as a key (one that starts the next run).
     PageKeyResult keyPressed(std::string_view code, std::string_view key, unsigned modifiers) {
-        if (!finished_) return pageKeyPress(code, key, modifiers, typeAhead_);
-        std::deque<Keystroke> unused;
-        return pageKeyPress(code, key, modifiers, unused);
+        std::deque<Keystroke> typed;
+        const PageKeyResult result = pageKeyPress(code, key, modifiers, typed);
+        if (!finished_) {
+            for (const Keystroke k : typed) typeAhead_.type(k);
+        }
+        return result;
     }
 
 private:
@@ -135,17 +139,12 @@ private:
             textChanged_ = false;
         }
     }
-    std::optional<Keystroke> takeFromTypeAhead() {
-        if (typeAhead_.empty()) return std::nullopt;
-        const Keystroke k = typeAhead_.front();
-        typeAhead_.pop_front();
-        return k;
-    }
+    std::optional<Keystroke> takeFromTypeAhead() { return typeAhead_.take(); }
 
     const DisplayState* display_ = nullptr;
     // The largest picture: mode 12, 640 x 480.
     std::array<std::uint32_t, kMaxPixelWidth * kMaxPixelHeight> picture_{};
-    std::deque<Keystroke> typeAhead_;
+    TypeAhead typeAhead_;
     bool textChanged_ = false;
     bool finished_ = false;
     // The screen's text: each cell's character and a line end a row.
