@@ -15,7 +15,8 @@ PAGE-DIR defaults to build/web/page (tools/build-web.sh builds it).
   those drawn a second, side by side with the browser's animation frames:
   on a 60 Hz screen some of the 70 pictures a second fall between two
   frames and are skipped, never queued;
-- processor time (--cpu-rounds R, 0 to leave it out): the star field
+- processor time (--cpu-rounds R, 0 to leave it out; --engines to choose
+  the browsers): the star field
   (?-X) beside a minimal page that puts a 320 x 200 image on a canvas each
   animation frame, at 1024 x 768 and 3840 x 2160, and the title waiting
   for a key beside a static page; R rounds of C seconds (--cpu-seconds)
@@ -234,7 +235,7 @@ def median_range(values):
 def open_browser(engine, width, height):
     """A headless browser with a page of width x height CSS pixels, or None
     (said) when it is not installed."""
-    if engine == 'Chromium':
+    if engine.lower() == 'chromium':
         browser = Browser(width, height)
         browser.open_page(width, height)
         return browser
@@ -247,7 +248,7 @@ def open_browser(engine, width, height):
     return browser
 
 
-def report(engine, size, what, against, target, ours, theirs):
+def report(engine, size, what, against, target, ours, theirs, seconds):
     def ratio(i):
         # Of the medians: a page that takes nearly nothing makes the ratio
         # of single rounds meaningless.
@@ -258,11 +259,19 @@ def report(engine, size, what, against, target, ours, theirs):
           % (engine, what, size, median_range([o[0] for o in ours]),
              median_range([t[0] for t in theirs]), against,
              median_range([o[1] for o in ours]), median_range([t[1] for t in theirs])))
+    # One tick of the kernel's processor clock over a round, as a share of a core.
+    tick = 1.0 / os.sysconf('SC_CLK_TCK') / seconds
+    if max(statistics.median(o[0] for o in ours), statistics.median(t[0] for t in theirs)) \
+            <= 1.5 * tick:
+        print('    both renderers within a tick of the processor clock (%.1f %% of a core) of '
+              'nothing: no ratio to tell   (target: renderer at most %.1f x)'
+              % (100 * tick, target))
+        return
     print('    ratio of the medians: renderer %.2f x, all processes %.2f x   (target: renderer '
           'at most %.1f x)' % (ratio(0), ratio(1), target))
 
 
-def processor_time(page_dir, rounds, seconds):
+def processor_time(page_dir, rounds, seconds, engines):
     import tempfile
     work = tempfile.mkdtemp(prefix='starfield-bench-')
     try:
@@ -282,7 +291,7 @@ def processor_time(page_dir, rounds, seconds):
                 ('1024x768', 1024, 768, page_url, 'starfieldTest.atTitle()',
                  control_url + 'static.html', 'the title', 'a static page', 1.1),
             )
-            for engine in ('Chromium', 'Firefox'):
+            for engine in engines:
                 for size, width, height, url, ready, control, what, against, target in cases:
                     browser = open_browser(engine, width, height)
                     if not browser:
@@ -297,7 +306,7 @@ def processor_time(page_dir, rounds, seconds):
                             theirs.append(cpu_share(browser, control, seconds, None, settle))
                     finally:
                         browser.close()
-                    report(engine, size, what, against, target, ours, theirs)
+                    report(engine, size, what, against, target, ours, theirs, seconds)
         finally:
             page_server.shutdown()
             control_server.shutdown()
@@ -314,6 +323,8 @@ def main():
     parser.add_argument('--seconds', type=float, default=3)
     parser.add_argument('--cpu-rounds', type=int, default=5)
     parser.add_argument('--cpu-seconds', type=float, default=5)
+    parser.add_argument('--engines', default='Chromium,Firefox',
+                        help='the browsers of the processor-time figures, comma-separated')
     args = parser.parse_args()
     if not os.path.exists(os.path.join(args.page, 'starfield.wasm')):
         sys.exit('web_page: no page in %s (tools/build-web.sh builds it)' % args.page)
@@ -330,7 +341,7 @@ def main():
     finally:
         server.shutdown()
     if args.cpu_rounds > 0:
-        processor_time(args.page, args.cpu_rounds, args.cpu_seconds)
+        processor_time(args.page, args.cpu_rounds, args.cpu_seconds, args.engines.split(','))
 
 
 if __name__ == '__main__':

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -100,7 +101,7 @@ public:
 private:
     void show(const DisplayState& display, int held) {
         const PictureSize size = pictureSize(display);
-        renderPicture(display, picture_.data(), PixelFormat::abgr8888);
+        renderChanges(display);
         starfield_page_show(reinterpret_cast<const std::uint8_t*>(picture_.data()), size.width,
                             size.height, held, display.mode->graphics ? 0 : 1);
         showTextOfScreen(display);
@@ -131,6 +132,33 @@ private:
         shownText_.assign(text);
         starfield_page_text(shownText_.data(), static_cast<int>(shownText_.size()));
     }
+    // Brings the picture up to date: where only plots changed the pixels
+    // since the last one (the 600 of the stars' draw and erase), only those
+    // pixels; else all of them.
+    void renderChanges(const DisplayState& display) {
+        const PixelLog& log = display.pixelLog;
+        const bool samePalette =
+            colours_.made && std::memcmp(colours_.palette.data(), display.palette.data(),
+                                         sizeof colours_.palette) == 0;
+        const bool onlyPlots = display.mode->graphics && display.mode == renderedMode_ &&
+                               log.complete && log.unlisted == renderedUnlisted_ &&
+                               log.listed - renderedListed_ <= kPixelLogSize && samePalette;
+        if (onlyPlots) {
+            const std::size_t width = static_cast<std::size_t>(display.mode->pixelWidth);
+            // A 16-colour mode has four bit planes: only the low four bits of a pixel count.
+            const std::uint8_t mask = display.mode->colours == 16 ? 0x0F : 0xFF;
+            for (std::uint64_t n = renderedListed_; n < log.listed; ++n) {
+                const PlottedPixel p = log.at[n % kPixelLogSize];
+                const std::size_t i = p.y * width + p.x;
+                picture_[i] = colours_.packed[display.pixels[i] & mask];
+            }
+        } else {
+            renderPicture(display, picture_.data(), colours_);
+        }
+        renderedMode_ = display.mode;
+        renderedListed_ = log.listed;
+        renderedUnlisted_ = log.unlisted;
+    }
     // In text mode the program shows nothing of its own accord: the text is
     // put on view when it waits for a key.
     void showTextIfChanged() {
@@ -144,6 +172,11 @@ private:
     const DisplayState* display_ = nullptr;
     // The largest picture: mode 12, 640 x 480.
     std::array<std::uint32_t, kMaxPixelWidth * kMaxPixelHeight> picture_{};
+    PictureColours colours_{PixelFormat::abgr8888};
+    // What picture_ shows: the mode, and the pixel log's counts, when it was made.
+    const ModeDescriptor* renderedMode_ = nullptr;
+    std::uint64_t renderedListed_ = 0;
+    std::uint64_t renderedUnlisted_ = 0;
     TypeAhead typeAhead_;
     bool textChanged_ = false;
     bool finished_ = false;

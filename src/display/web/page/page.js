@@ -459,29 +459,34 @@
     }
   }
 
-  // The WebAssembly, its download shown as it goes.
+  // The WebAssembly, compiled as it downloads, its download shown as it goes.
   function download(url) {
     return fetch(url).then(function (response) {
       if (!response.ok) throw new Error(url + ': HTTP ' + response.status + ' ' + response.statusText);
       var packed = response.headers.get('Content-Encoding');
       var total = packed && packed !== 'identity' ? 0 : +response.headers.get('Content-Length');
-      if (!response.body || !response.body.getReader) return response.arrayBuffer();
-      var reader = response.body.getReader();
-      var chunks = [], done = 0;
-      function next() {
-        return reader.read().then(function (part) {
-          if (part.done) {
-            var bytes = new Uint8Array(done), at = 0;
-            chunks.forEach(function (chunk) { bytes.set(chunk, at); at += chunk.length; });
-            return bytes;
-          }
-          chunks.push(part.value);
-          done += part.value.length;
-          progress(done, total);
-          return next();
-        });
+      var body = response.body;
+      if (!body || !body.getReader || typeof ReadableStream !== 'function' ||
+          !WebAssembly.compileStreaming) {
+        return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
       }
-      return next();
+      var reader = body.getReader();
+      var done = 0;
+      var counted = new ReadableStream({
+        pull: function (controller) {
+          return reader.read().then(function (part) {
+            if (part.done) {
+              controller.close();
+              return;
+            }
+            done += part.value.length;
+            progress(done, total);
+            controller.enqueue(part.value);
+          });
+        },
+      });
+      return WebAssembly.compileStreaming(
+          new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }));
     }, function (error) {
       if (location.protocol === 'file:') {
         throw new Error('a page opened as a file cannot load its WebAssembly in this ' +
@@ -503,9 +508,7 @@
     };
     document.head.appendChild(element);
   });
-  var module = download('starfield.wasm').then(function (bytes) {
-    return WebAssembly.compile(bytes);
-  });
+  var module = download('starfield.wasm');
   Promise.all([module, script]).then(function (done) {
     clearTimeout(loadingShown);
     compiled = done[0];
