@@ -205,9 +205,19 @@ struct PictureRenderer::Impl {
     void renderSixel(const DisplayState& display, bool everything, std::string& out) {
         updateImage(display, everything);
         costSixelBlocks();
+        // Konsole paints the cell after a sixel image in its own background
+        // where no image covers it: after the picture's right edge that is a
+        // column of it between the picture and the black margin. Blanks in
+        // the black the screen was cleared with paint it back.
+        const int after = layout.left + layout.columns;
         for (const BlockRectangle& b : changedRegions(changed, blockCost, kSixelOverhead)) {
             appendCursorMove(out, -1, -1, layout.top + b.top, layout.left + b.left);
             sixelEncoder.append(out, image, layout.imageWidth, blockPixels(b), display.palette);
+            if (b.right != changed.columns - 1 || after >= terminal.columns) continue;
+            for (int row = b.top; row <= b.bottom; ++row) {
+                appendCursorMove(out, -1, -1, layout.top + row, after);
+                out += ' ';
+            }
         }
         changed.clear();
         screen.cursorRow = screen.cursorColumn = -1;
