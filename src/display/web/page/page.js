@@ -19,8 +19,8 @@
   var context = canvas.getContext('2d', { alpha: false });
 
   var compiled = null;   // the compiled module, kept for later runs
-  var run = null;        // the running instance
-  var keys = null;       // an instance that answers what a key is (the last one made)
+  // The instance that answers what a key is: the running one, or the last one made.
+  var keys = null;
   // loading, waiting (for a first key, before a run), running, ended, failed
   var state = 'loading';
   var pending = null;    // the latest picture put up and not yet drawn
@@ -42,7 +42,6 @@
 
   function fail(text) {
     state = 'failed';
-    run = null;
     loading.hidden = true;
     say(text);
     tell();
@@ -66,7 +65,7 @@
     abortButton.hidden = !(state === 'running' && atTitle);
   }
 
-  // The largest 4:3 rectangle that fits, centred: the monitor's letterbox.
+  // The size of the largest 4:3 rectangle that fits: the monitor's letterbox.
   function letterbox(width, height) {
     var w, h;
     if (width * 3 <= height * 4) {
@@ -253,7 +252,6 @@
     },
     ended: function () {
       state = 'ended';
-      run = null;
       waiting = null;
       atTitle = false;
       tell();
@@ -384,7 +382,7 @@
     tell();
     instantiate().then(function (instance) {
       if (state !== 'running') return;
-      run = keys = instance;
+      keys = instance;
       instance.callMain([queryTail()]);
     }, function (error) {
       fail('The star field could not start: ' + error);
