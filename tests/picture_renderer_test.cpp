@@ -25,8 +25,8 @@ namespace starfield {
 
 // How the parameters of the cases below print, in ctest's list too.
 static const char* nameOf(CellMode mode) {
-    static constexpr const char* kNames[] = {"automatic", "blocks",   "halfBlocks",
-                                             "quadrants", "sextants", "braille"};
+    static constexpr const char* kNames[] = {"automatic", "blocks",    "dots",     "halfBlocks",
+                                             "thirds",    "quadrants", "sextants", "braille"};
     return kNames[static_cast<int>(mode)];
 }
 static const char* nameOf(ColourDepth depth) {
@@ -120,9 +120,10 @@ TEST_P(Layout, FitsCentredInTheScreensShape) {
     EXPECT_LE(l.top + l.rows, c.rows);
     EXPECT_LE(std::abs(l.left - (c.columns - l.left - l.columns)), 1);
     EXPECT_LE(std::abs(l.top - (c.rows - l.top - l.rows)), 1);
-    // Physically 4:3 within the rounding to whole cells.
-    const double cw = c.cellWidthPx ? c.cellWidthPx : 1.0;
-    const double ch = c.cellHeightPx ? c.cellHeightPx : 2.0;
+    // Physically 4:3 within the rounding to whole cells, of the guessed
+    // shape where the terminal did not say.
+    const double cw = c.cellWidthPx ? c.cellWidthPx : t.guessedCellWidthPx;
+    const double ch = c.cellHeightPx ? c.cellHeightPx : t.guessedCellHeightPx;
     const double width = l.columns * cw;
     const double height = l.rows * ch;
     EXPECT_NEAR(width / height, 4.0 / 3.0, (cw + ch * 4.0 / 3.0) / height);
@@ -143,19 +144,102 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Layout,
                          });
 
 TEST(Layout, DensestCellsThatTheResolutionNeeds) {
+    // Cells guessed 10 x 24 pixels.
     const std::tuple<int, int, CellMode> cases[] = {
-        {80, 25, CellMode::braille},       // 67 x 25 cells: 134 x 100 dots
-        {160, 50, CellMode::braille},      // 133 x 50: 266 x 200
-        {320, 100, CellMode::quadrants},   // 267 x 100: 534 x 200
-        {700, 200, CellMode::halfBlocks},  // 533 x 200: 533 x 400
+        {80, 25, CellMode::braille},       // 80 x 25 cells: 160 x 100 dots
+        {160, 50, CellMode::braille},      // 160 x 50: 320 x 200
+        {320, 100, CellMode::halfBlocks},  // 320 x 100: 320 x 200
+        {700, 200, CellMode::halfBlocks},  // 640 x 200: 640 x 400
     };
     for (const auto& [columns, rows, mode] : cases) {
         EXPECT_EQ(layOutPicture(terminalOf(columns, rows), 320, 200).cellMode, mode)
             << columns << " x " << rows;
     }
+    // Without UTF-8: full stops, apostrophes and colons.
     TerminalCapabilities ascii = terminalOf(80, 25);
     ascii.unicode = false;
-    EXPECT_EQ(layOutPicture(ascii, 320, 200).cellMode, CellMode::blocks);
+    EXPECT_EQ(layOutPicture(ascii, 320, 200).cellMode, CellMode::dots);
+}
+
+TEST(Layout, OnlyCellsThatTheTerminalDrawsEvenly) {
+    struct Case {
+        EvenCells even;
+        int columns, rows;
+        CellMode mode;
+    };
+    const EvenCells all{};
+    const EvenCells noSextants{.quadrants = true, .sextants = false, .braille = true};
+    const EvenCells noBraille{.quadrants = true, .sextants = true, .braille = false};
+    const EvenCells quadrants{.quadrants = true, .sextants = false, .braille = false};
+    const EvenCells halves{.quadrants = false, .sextants = false, .braille = false};
+    const EvenCells none{
+        .halfBlocks = false, .quadrants = false, .sextants = false, .braille = false};
+    const Case cases[] = {
+        {all, 230, 70, CellMode::sextants},  // 224 x 70 cells: 448 x 210 sextants
+        {noSextants, 230, 70, CellMode::braille}, {noBraille, 230, 70, CellMode::sextants},
+        {noBraille, 80, 25, CellMode::sextants},  // the densest there is
+        {quadrants, 80, 25, CellMode::quadrants}, {quadrants, 230, 70, CellMode::quadrants},
+        {halves, 80, 25, CellMode::halfBlocks},   {halves, 700, 200, CellMode::halfBlocks},
+        {none, 80, 25, CellMode::blocks},         {none, 700, 200, CellMode::blocks},
+    };
+    for (const Case& c : cases) {
+        TerminalCapabilities t = terminalOf(c.columns, c.rows);
+        t.evenCells = c.even;
+        EXPECT_EQ(layOutPicture(t, 320, 200).cellMode, c.mode) << c.columns << " x " << c.rows;
+    }
+    // A terminal that draws its blocks itself splits the cell's pixels:
+    // only the cells that divide them evenly, where there are any.
+    struct SizedCase {
+        int cellWidth, cellHeight, columns, rows;
+        CellMode mode;
+    };
+    const SizedCase sized[] = {
+        {10, 18, 80, 24, CellMode::sextants},      // 5 x 6 sub-pixels
+        {10, 18, 300, 110, CellMode::quadrants},   // enough: 5 x 9
+        {9, 21, 80, 24, CellMode::thirds},         // 9 x 7: the halves would be 4 and 5 wide
+        {8, 16, 80, 24, CellMode::quadrants},      // 16 does not divide by 3
+        {7, 16, 80, 24, CellMode::halfBlocks},     // 7 does not divide by 2
+        {9, 17, 80, 24, CellMode::sextants},       // nothing is even: the densest
+        {10, 20, 500, 150, CellMode::halfBlocks},  // enough
+    };
+    for (const SizedCase& c : sized) {
+        TerminalCapabilities t = terminalOf(c.columns, c.rows);
+        t.evenCells = noBraille;
+        t.evenCells.ownBlockDrawing = true;
+        t.cellWidthPx = c.cellWidth;
+        t.cellHeightPx = c.cellHeight;
+        EXPECT_EQ(layOutPicture(t, 320, 200).cellMode, c.mode)
+            << c.cellWidth << " x " << c.cellHeight << " cells, " << c.columns << " x " << c.rows;
+    }
+}
+
+// Two stars in one cell of dots: a colon in the brighter one's colour on
+// black, never a cell lit in the dimmer one's colour.
+TEST(CellGlyphs, DotsStayPointsOnBlack) {
+    auto display = graphicsScreen();
+    PaletteMap palette;
+    palette.update(display->palette, ColourDepth::direct);
+    PictureLayout layout;
+    layout.cellMode = CellMode::dots;
+    layout.columns = layout.rows = 1;
+    layout.subWidth = 1;
+    layout.subHeight = 2;
+    const TerminalColour black = palette.colour[0];
+    const std::tuple<std::uint8_t, std::uint8_t, std::uint32_t, std::uint8_t> cases[] = {
+        {15, 0, '\'', 15}, {0, 7, '.', 7}, {8, 15, ':', 15}, {7, 7, ':', 7}, {8, 7, ':', 7}};
+    for (const auto& [top, bottom, glyph, colour] : cases) {
+        const std::vector<std::uint8_t> grid = {top, bottom};
+        const TerminalCell cell = buildCell(grid, layout, palette, 0, 0);
+        EXPECT_EQ(cell.glyph, glyph) << int(top) << " over " << int(bottom);
+        EXPECT_EQ(cell.foreground, palette.colour[colour]) << int(top) << " over " << int(bottom);
+        EXPECT_EQ(cell.background, black) << int(top) << " over " << int(bottom);
+    }
+}
+
+TEST(CellGlyphs, DotsAreSmallPoints) {
+    EXPECT_EQ(cellGlyph(CellMode::dots, 1), static_cast<std::uint32_t>('\''));
+    EXPECT_EQ(cellGlyph(CellMode::dots, 2), static_cast<std::uint32_t>('.'));
+    EXPECT_EQ(cellGlyph(CellMode::dots, 3), static_cast<std::uint32_t>(':'));
 }
 
 TEST(Layout, NothingFitsInNothing) {
@@ -306,8 +390,8 @@ TEST_P(StarEverywhere, ALitPixelShowsLitWhereItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, StarEverywhere,
     ::testing::Combine(
-        ::testing::Values(CellMode::blocks, CellMode::halfBlocks, CellMode::quadrants,
-                          CellMode::sextants, CellMode::braille),
+        ::testing::Values(CellMode::blocks, CellMode::dots, CellMode::halfBlocks, CellMode::thirds,
+                          CellMode::quadrants, CellMode::sextants, CellMode::braille),
         ::testing::Values(ColourDepth::direct, ColourDepth::indexed256, ColourDepth::indexed16)),
     [](const ::testing::TestParamInfo<std::tuple<CellMode, ColourDepth>>& info) {
         return std::string(nameOf(std::get<0>(info.param))) + "_" + nameOf(std::get<1>(info.param));

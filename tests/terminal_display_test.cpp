@@ -232,6 +232,105 @@ TEST(TerminalProbe, SizeAndCellPixels) {
     EXPECT_EQ(t.cellWidthPx, 0);
 }
 
+TEST(TerminalProbe, CellsThatEachTerminalDrawsEvenly) {
+    struct Case {
+        const char* what;
+        TerminalEnvironment env;
+        bool quadrants, sextants, braille;
+    };
+    const auto with = [](std::string term, bool TerminalEnvironment::*variable) {
+        TerminalEnvironment e = environment(std::move(term));
+        if (variable) e.*variable = true;
+        return e;
+    };
+    const Case cases[] = {
+        // Their own block elements and sextants; braille from the font.
+        {"VTE", with("xterm-256color", &TerminalEnvironment::vte), true, true, false},
+        {"Konsole", with("xterm-256color", &TerminalEnvironment::konsole), true, true, false},
+        {"kitty", with("xterm-kitty", nullptr), true, true, false},
+        {"foot", with("foot", nullptr), true, true, false},
+        {"tmux in VTE", with("tmux-256color", &TerminalEnvironment::vte), true, true, false},
+        // Bitmap fonts with braille and no sextants.
+        {"xterm", with("xterm-256color", &TerminalEnvironment::xterm), true, false, true},
+        {"urxvt", with("rxvt-unicode-256color", nullptr), true, false, true},
+        // Block elements of their own only.
+        {"Alacritty", with("alacritty", nullptr), true, false, false},
+        {"Alacritty as xterm", with("xterm-256color", &TerminalEnvironment::alacritty), true, false,
+         false},
+        // Unknown (qterminal says nothing of itself): quadrants.
+        {"unknown", with("xterm-256color", nullptr), true, false, false},
+        {"Linux console", with("linux", nullptr), false, false, false},
+    };
+    for (const Case& c : cases) {
+        const EvenCells even = decideCapabilities({}, c.env, {}).evenCells;
+        EXPECT_TRUE(even.halfBlocks) << c.what;
+        EXPECT_EQ(even.quadrants, c.quadrants) << c.what;
+        EXPECT_EQ(even.sextants, c.sextants) << c.what;
+        EXPECT_EQ(even.braille, c.braille) << c.what;
+    }
+    // xterm's own font has 6 x 13 cells; in another (-fn 5x7 loads a font
+    // of Latin-1 only) the cells are coloured blanks.
+    TerminalEnvironment xterm = environment("xterm-256color");
+    xterm.xterm = true;
+    TerminalReplies r = answered("64;1;2;6;9;15;16;17;18;21;22;28");
+    r.cellSizePixels = std::pair{13, 6};
+    EXPECT_TRUE(decideCapabilities(r, xterm, {}).evenCells.braille);
+    r.cellSizePixels = std::pair{7, 5};
+    const EvenCells small = decideCapabilities(r, xterm, {}).evenCells;
+    EXPECT_FALSE(small.halfBlocks || small.quadrants || small.sextants || small.braille);
+}
+
+TEST(TerminalProbe, OnlyDumbTerminalsMoveNoCursor) {
+    for (const char* term : {"dumb", "emacs"}) EXPECT_FALSE(movesCursor(environment(term))) << term;
+    for (const char* term : {"xterm-256color", "linux", "vt100", "screen", "", "dumber"}) {
+        EXPECT_TRUE(movesCursor(environment(term))) << term;
+    }
+}
+
+TEST(TerminalProbe, TextAreaOfTheSizeItWasAnsweredFor) {
+    // Answered at 80 x 24 for 720 x 408 pixels (9 x 17 cells); maximised
+    // since to 142 x 55, before the answer asked again has come.
+    TerminalReplies r = answered("62;22");
+    collectReply(r, {TerminalReply::Kind::textAreaPixels, {}, 408, 720}, {80, 24, 0, 0});
+    const TerminalCapabilities t = decideCapabilities(r, environment("xterm"), {142, 55, 0, 0});
+    EXPECT_EQ(t.cellWidthPx, 9);
+    EXPECT_EQ(t.cellHeightPx, 17);
+    // The answers asked again after a resize: those the terminal gave.
+    EXPECT_EQ(sizeQueries(r), "\x1b[14t");
+    r.cellSizePixels = std::pair{17, 9};
+    EXPECT_EQ(sizeQueries(r), "\x1b[16t\x1b[14t");
+    EXPECT_EQ(sizeQueries({}), "");
+}
+
+TEST(TerminalProbe, CellShapeGuessedWhereThePixelsAreNotBelievable) {
+    const TerminalEnvironment env = environment("xterm-256color");
+    struct Case {
+        TerminalSize size;
+        int width, height;  // 0: guessed
+    };
+    const Case cases[] = {
+        {{80, 24, 640, 408}, 8, 17}, {{80, 24, 0, 0}, 0, 0},  // nothing said (qterminal)
+        {{80, 24, 80, 24}, 0, 0},                             // one pixel a cell
+        {{80, 24, 1280, 384}, 0, 0},                          // square cells: plainly a wrong size
+        {{80, 24, 640, 1920}, 0, 0},                          // ten times as tall as wide
+        {{80, 24, 40, 20}, 0, 0},                             // less than a pixel a cell
+    };
+    for (const Case& c : cases) {
+        const TerminalCapabilities t = decideCapabilities({}, env, c.size);
+        EXPECT_EQ(t.cellWidthPx, c.width) << c.size.widthPx << " x " << c.size.heightPx;
+        EXPECT_EQ(t.cellHeightPx, c.height) << c.size.widthPx << " x " << c.size.heightPx;
+    }
+    // The guess: qterminal's 10 x 24 cells, within 15 % of cells 2 to 2.4
+    // times as tall as wide; the Linux console's fonts are 8 x 16.
+    const TerminalCapabilities guessed = decideCapabilities({}, env, {});
+    const double shape = double(guessed.guessedCellHeightPx) / guessed.guessedCellWidthPx;
+    EXPECT_NEAR(shape / 2.4, 1.0, 0.02);
+    EXPECT_NEAR(shape / 2.0, 1.0, 0.2);
+    const TerminalCapabilities console = decideCapabilities({}, environment("linux"), {});
+    EXPECT_EQ(console.guessedCellWidthPx, 8);
+    EXPECT_EQ(console.guessedCellHeightPx, 16);
+}
+
 TEST(TerminalProbe, QueriesEndWithThePrimaryAttributes) {
     const std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     EXPECT_EQ(capabilityQueries(environment("xterm-kitty")).find(kitty), 0u);
@@ -249,7 +348,21 @@ TEST(TerminalProbe, QueriesEndWithThePrimaryAttributes) {
     EXPECT_NE(q.find("\x1b[?2026$p"), std::string::npos);
     EXPECT_NE(q.find("\x1b[16t"), std::string::npos);
     EXPECT_NE(q.find("\x1b[14t"), std::string::npos);
-    EXPECT_EQ(q.rfind("\x1b[c"), q.size() - 3);
+    // The primary attributes are the last query; after them the cursor goes
+    // back to where the queries began and what a terminal showed of them
+    // is erased.
+    const std::string back =
+        "\x1b"
+        "8\x1b[K";
+    EXPECT_EQ(q.rfind("\x1b[c"), q.size() - 3 - back.size());
+    EXPECT_EQ(q.substr(q.size() - back.size()), back);
+    EXPECT_EQ(q.find("\x1b"
+                     "7"),
+              0u);
+    const std::string inKitty = capabilityQueries(environment("xterm-kitty"));
+    EXPECT_EQ(inKitty.find("\x1b"
+                           "7"),
+              kitty.size());
     // The Linux console would print what it does not know.
     EXPECT_EQ(capabilityQueries(environment("linux")), "\x1b[c");
     EXPECT_EQ(capabilityQueries(environment("dumb")), "");

@@ -134,7 +134,7 @@ if not sanitized:  # the sanitizers reserve far more address space than any limi
     with tempfile.TemporaryDirectory() as work:
         errors = os.path.join(work, "err")
         t = PtyTerminal([STARFIELD, "-X"], columns=2000, rows=2000, address_space=22 << 20,
-                        stderr_path=errors, pixels=(64000, 64000))
+                        stderr_path=errors, pixels=(40000, 60000))
         try:
             status = t.wait_for_end(10)
             check(status == 3, f"out of memory: status {status}")

@@ -37,11 +37,19 @@ termios pictureSettings(termios t) {
     return t;
 }
 
+// What a terminal that moves no cursor shows instead of the star field, on
+// a line of its own that fits in 80 columns.
+constexpr std::string_view kCannotShowNotice =
+    "This terminal cannot show the star field: try --display=window or another one.\r\n";
+
 int lineSettingsFd(const TerminalFds& fds) { return fds.input >= 0 ? fds.input : fds.output; }
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(TerminalFds fds, bool keysOnly) : fds_(fds), keysOnly_(keysOnly) {}
+TerminalDisplay::TerminalDisplay(TerminalFds fds, bool keysOnly)
+    : fds_(fds),
+      keysOnly_(keysOnly),
+      plainText_(!keysOnly && !movesCursor(TerminalEnvironment::fromProcess())) {}
 
 TerminalDisplay::~TerminalDisplay() {
     writer_.close();
@@ -89,7 +97,7 @@ void TerminalDisplay::publishRestore() {
     // Written without blocking there too: a terminal that does not read
     // cannot hold the way out.
     EmergencyRestore restore = changes_.emergencyRestore(writer_.fd());
-    if (!keysOnly_) {
+    if (!drawsNothing()) {
         std::string first(kCancel);
         first += kResetColours;
         restore.bytes.insert(0, first);
@@ -110,7 +118,8 @@ void TerminalDisplay::start(const DisplayState& display, const DisplayStart&) {
         raw_ = rawSettings(found_);
         lineSettings_ = changes_.makeLineSettings(*this, tty, found_, raw_);
     }
-    if (!keysOnly_) {
+    if (plainText_) updateCapabilities();  // for the locale's characters
+    if (!drawsNothing()) {
         changes_.make(*this, std::string(kMetaSendsEscapeOn), std::string(kMetaSendsEscapeBack));
         std::string shown(kResetColours);
         shown += kCursorShown;
@@ -172,6 +181,7 @@ void TerminalDisplay::readInput() {
     }
     if (!answersComplete_ && replies_.primaryAttributesSeen) {
         answersComplete_ = true;
+        sizeAnswered_ = false;
         // It answers: from now on pictures carry fences.
         writer_.startFences(replies_.primaryAttributesCount);
         if (graphicsShown_) {
@@ -187,13 +197,28 @@ void TerminalDisplay::readInput() {
                 stale_ = true;
             }
         }
+    } else if (std::exchange(sizeAnswered_, false) && graphicsShown_) {
+        // The pixels asked again after a resize: a zoom changes the cell.
+        const TerminalCapabilities before = capabilities_;
+        updateCapabilities();
+        if (before.cellWidthPx != capabilities_.cellWidthPx ||
+            before.cellHeightPx != capabilities_.cellHeightPx) {
+            renderer_.configure(capabilities_);
+            wholeNext_ = true;
+            stale_ = true;
+        }
     }
 }
 
 void TerminalDisplay::takeDecoded(std::int64_t nowNs) {
     while (auto input = decoder_.next(nowNs)) {
         if (input->kind == TerminalInput::Kind::reply) {
-            collectReply(replies_, input->reply);
+            collectReply(replies_, input->reply, {capabilities_.columns, capabilities_.rows, 0, 0});
+            const auto kind = input->reply.kind;
+            if (kind == TerminalReply::Kind::cellSizePixels ||
+                kind == TerminalReply::Kind::textAreaPixels) {
+                sizeAnswered_ = true;
+            }
         } else {
             typeAhead_.type(input->keystroke);
         }
@@ -253,6 +278,9 @@ void TerminalDisplay::serveSignals() {
         layOutAgain();
     } else if (pending.resized) {
         layOutAgain();
+        // Laid out for the cells' pixels as they were; a zoom changes them,
+        // and the answers lay the picture out again if they did.
+        if (!drawsNothing() && answersComplete_) send(sizeQueries(replies_));
     }
 }
 
@@ -272,7 +300,7 @@ void TerminalDisplay::suspend() {
 }
 
 void TerminalDisplay::layOutAgain() {
-    if (keysOnly_) return;
+    if (drawsNothing()) return;
     updateCapabilities();
     renderer_.configure(capabilities_);
     wholeNext_ = true;
@@ -295,7 +323,12 @@ void TerminalDisplay::leaveGraphics() {
 
 void TerminalDisplay::modeChanged(const DisplayState& display) {
     display_ = &display;
-    if (keysOnly_) return;
+    if (plainText_ && display.mode->graphics && !noticeShown_) {
+        // The keys go on working: Esc ends the run as anywhere.
+        noticeShown_ = true;
+        send(kCannotShowNotice);
+    }
+    if (drawsNothing()) return;
     if (display.mode->graphics) {
         if (!graphicsShown_) {
             // The alternate screen is cleared before it is left: where it did
@@ -323,18 +356,21 @@ void TerminalDisplay::modeChanged(const DisplayState& display) {
     serveSignals();
 }
 
-void TerminalDisplay::textWritten(const DisplayState&, const TextWrite& write) {
+void TerminalDisplay::textWritten(const DisplayState& display, const TextWrite& write) {
     if (keysOnly_) return;
+    // A terminal that moves no cursor shows the text screens as plain
+    // lines, and nothing of the graphics screen.
+    if (plainText_ && display.mode->graphics) return;
     out_.clear();
     appendTextWrite(out_, write, lastAttribute_, capabilities_.unicode,
-                    capabilities_.colours != ColourDepth::none);
+                    !plainText_ && capabilities_.colours != ColourDepth::none);
     send(out_);
     serveSignals();
 }
 
 void TerminalDisplay::prepare(const DisplayState& display, std::int64_t) {
     display_ = &display;
-    if (keysOnly_ || !display.mode->graphics) return;
+    if (drawsNothing() || !display.mode->graphics) return;
     presentDue_ = true;
     // Built now, shown at its refresh; a terminal still busy with the last
     // picture skips it (unless it catches up before the refresh).
@@ -346,7 +382,7 @@ void TerminalDisplay::prepare(const DisplayState& display, std::int64_t) {
 }
 
 void TerminalDisplay::present(const DisplayState& display, std::int64_t atNs) {
-    if (keysOnly_ || !display.mode->graphics) return;
+    if (drawsNothing() || !display.mode->graphics) return;
     if (!presentDue_ || display_ != &display) prepare(display, atNs);
     presentDue_ = false;
     if (stale_) {

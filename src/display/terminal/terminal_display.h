@@ -109,6 +109,12 @@ private:
 
     TerminalFds fds_;
     bool keysOnly_;
+    // A terminal that moves no cursor (TERM=dumb: an editor's shell buffer,
+    // an IDE's console) gets no escape sequence at all: the text screens as
+    // plain lines, one line instead of the star field, and its keys.
+    bool plainText_;
+    bool noticeShown_ = false;
+    bool drawsNothing() const { return keysOnly_ || plainText_; }
     bool started_ = false;
     bool finished_ = false;
     std::uint64_t picturesSkipped_ = 0;
@@ -133,6 +139,7 @@ private:
     TerminalCapabilities capabilities_;
     bool queried_ = false;
     bool answersComplete_ = false;  // the primary attributes came
+    bool sizeAnswered_ = false;     // an answer of the cell's pixels came since the last look
     std::int64_t queriedAtNs_ = 0;
     bool graphicsShown_ = false;
     bool wholeNext_ = true;

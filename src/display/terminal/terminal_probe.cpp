@@ -23,12 +23,35 @@ struct KnownTerminal {
     bool TerminalEnvironment::*variable = nullptr;  // set in the environment
     std::optional<PixelProtocol> pixels{};
     std::optional<ColourDepth> colours{};
+    std::optional<EvenCells> cells{};
+    std::optional<std::pair<int, int>> guessedCellPx{};  // width, height
+    // The cell of the terminal's own Unicode font (width, height): a cell of
+    // another size is a font the user chose, which may have nothing beyond
+    // Latin-1 (xterm -fn 5x7 or -fn 6x13 load the ISO 8859-1 fonts).
+    std::optional<std::pair<int, int>> ownFontCellPx{};
     Queries queries = Queries::all;
+    bool movesCursor = true;
 };
 
 using P = PixelProtocol;
 using C = ColourDepth;
 using E = TerminalEnvironment;
+
+// The cells that terminals draw evenly. Those that draw block elements and
+// sextants themselves; those whose bitmap fonts have braille and quadrants
+// but no sextants (xterm's 5x7 and 6x13 among them); and the rest, where the
+// braille dots of an outline font fall unevenly in the cell and sextants
+// may be missing from the font: quadrants, which terminals draw themselves
+// or fonts have. The Linux console's fonts may lack even the quadrants.
+constexpr EvenCells kOwnBlockDrawing{
+    .quadrants = true, .sextants = true, .braille = false, .ownBlockDrawing = true};
+constexpr EvenCells kOwnQuadrants{
+    .quadrants = true, .sextants = false, .braille = false, .ownBlockDrawing = true};
+constexpr EvenCells kBitmapFonts{.quadrants = true, .sextants = false, .braille = true};
+constexpr EvenCells kQuadrantsOnly{.quadrants = true, .sextants = false, .braille = false};
+constexpr EvenCells kHalfBlocksOnly{.quadrants = false, .sextants = false, .braille = false};
+constexpr EvenCells kNoGlyphs{
+    .halfBlocks = false, .quadrants = false, .sextants = false, .braille = false};
 
 // The first terminal that matches with an opinion decides, in this order:
 // a multiplexer passes no pixels unasked, whatever runs around it.
@@ -47,7 +70,8 @@ const std::array kKnownTerminals = {
                   .term = "xterm-kitty",
                   .variable = &E::kittyWindow,
                   .pixels = P::kitty,
-                  .colours = C::direct},
+                  .colours = C::direct,
+                  .cells = kOwnBlockDrawing},
     KnownTerminal{.name = "Ghostty",
                   .term = "xterm-ghostty",
                   .termProgram = "ghostty",
@@ -59,18 +83,43 @@ const std::array kKnownTerminals = {
                   .term = "foot",
                   .termIsPrefix = true,
                   .pixels = P::sixel,
-                  .colours = C::direct},
+                  .colours = C::direct,
+                  .cells = kOwnBlockDrawing},
+    KnownTerminal{.name = "Alacritty",
+                  .term = "alacritty",
+                  .variable = &E::alacritty,
+                  .colours = C::direct,
+                  .cells = kOwnQuadrants},
     KnownTerminal{.name = "mlterm", .term = "mlterm", .termIsPrefix = true, .pixels = P::sixel},
     KnownTerminal{.name = "yaft", .term = "yaft-256color", .pixels = P::sixel},
     KnownTerminal{.name = "iTerm2", .termProgram = "iTerm.app", .pixels = P::sixel},
     KnownTerminal{.name = "mintty", .termProgram = "mintty", .pixels = P::sixel},
-    KnownTerminal{.name = "VTE", .variable = &E::vte, .colours = C::direct},
+    // xterm before the terminals that a user may start from it, which
+    // inherit its variable: its cells are the safe ones.
+    KnownTerminal{.name = "xterm",
+                  .variable = &E::xterm,
+                  .cells = kBitmapFonts,
+                  .ownFontCellPx = std::pair{6, 13}},
+    KnownTerminal{.name = "rxvt", .term = "rxvt", .termIsPrefix = true, .cells = kBitmapFonts},
+    KnownTerminal{.name = "Konsole", .variable = &E::konsole, .cells = kOwnBlockDrawing},
+    KnownTerminal{
+        .name = "VTE", .variable = &E::vte, .colours = C::direct, .cells = kOwnBlockDrawing},
     KnownTerminal{.name = "Linux console",
                   .term = "linux",
                   .colours = C::indexed16,
+                  .cells = kHalfBlocksOnly,
+                  .guessedCellPx = std::pair{8, 16},
                   .queries = Queries::primaryAttributesOnly},
-    KnownTerminal{
-        .name = "dumb", .term = "dumb", .colours = C::indexed16, .queries = Queries::none},
+    KnownTerminal{.name = "dumb",
+                  .term = "dumb",
+                  .colours = C::indexed16,
+                  .queries = Queries::none,
+                  .movesCursor = false},
+    KnownTerminal{.name = "Emacs shell",
+                  .term = "emacs",
+                  .colours = C::indexed16,
+                  .queries = Queries::none,
+                  .movesCursor = false},
     KnownTerminal{.name = "ANSI", .term = "ansi", .colours = C::indexed16},
     KnownTerminal{.name = "DEC VT", .term = "vt", .termIsPrefix = true, .colours = C::indexed16},
     KnownTerminal{.name = "syscons", .term = "cons25", .colours = C::indexed16},
@@ -142,6 +191,26 @@ ColourDepth coloursFromEnvironment(const TerminalEnvironment& e) {
     return coloursMatched(e, Match::byTerm).value_or(C::indexed256);
 }
 
+std::optional<std::pair<int, int>> guessedCellFromEnvironment(const TerminalEnvironment& e) {
+    for (const KnownTerminal& t : kKnownTerminals) {
+        if (t.guessedCellPx && match(t, e) != Match::no) return t.guessedCellPx;
+    }
+    return std::nullopt;
+}
+
+// The cells drawn evenly by the terminal, with a cell of this size in
+// pixels (0: not known).
+EvenCells evenCellsFromEnvironment(const TerminalEnvironment& e, int cellWidthPx,
+                                   int cellHeightPx) {
+    for (const KnownTerminal& t : kKnownTerminals) {
+        if (!t.cells || match(t, e) == Match::no) continue;
+        const bool otherFont = t.ownFontCellPx && cellWidthPx > 0 &&
+                               *t.ownFontCellPx != std::pair{cellWidthPx, cellHeightPx};
+        return otherFont ? kNoGlyphs : *t.cells;
+    }
+    return kQuadrantsOnly;
+}
+
 Queries queriesFor(const TerminalEnvironment& e) {
     for (const KnownTerminal& t : kKnownTerminals) {
         if (t.queries != Queries::all && match(t, e) != Match::no) return t.queries;
@@ -163,6 +232,9 @@ TerminalEnvironment TerminalEnvironment::fromProcess() {
     e.termProgram = variable("TERM_PROGRAM");
     e.kittyWindow = std::getenv("KITTY_WINDOW_ID") != nullptr;
     e.vte = std::getenv("VTE_VERSION") != nullptr;
+    e.xterm = std::getenv("XTERM_VERSION") != nullptr;
+    e.konsole = std::getenv("KONSOLE_VERSION") != nullptr;
+    e.alacritty = std::getenv("ALACRITTY_WINDOW_ID") != nullptr;
     e.tmux = std::getenv("TMUX") != nullptr;
     e.noColour = !variable("NO_COLOR").empty();
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -172,7 +244,7 @@ TerminalEnvironment TerminalEnvironment::fromProcess() {
     return e;
 }
 
-void collectReply(TerminalReplies& r, const TerminalReply& reply) {
+void collectReply(TerminalReplies& r, const TerminalReply& reply, const TerminalSize& cellsNow) {
     switch (reply.kind) {
         case TerminalReply::Kind::primaryAttributes:
             r.primaryAttributesSeen = true;
@@ -189,8 +261,16 @@ void collectReply(TerminalReplies& r, const TerminalReply& reply) {
             break;
         case TerminalReply::Kind::textAreaPixels:
             r.textAreaPixels = std::pair{reply.first, reply.second};
+            r.textAreaCells = std::pair{cellsNow.rows, cellsNow.columns};
             break;
     }
+}
+
+bool movesCursor(const TerminalEnvironment& environment) {
+    for (const KnownTerminal& t : kKnownTerminals) {
+        if (!t.movesCursor && match(t, environment) != Match::no) return false;
+    }
+    return true;
 }
 
 std::string capabilityQueries(const TerminalEnvironment& environment) {
@@ -204,10 +284,24 @@ std::string capabilityQueries(const TerminalEnvironment& environment) {
     // kitty graphics gets the kitty query.
     std::string queries;
     if (pixelsFromEnvironment(environment) == P::kitty) queries += kKittyGraphicsQuery;
+    // A terminal that does not parse a query may show its last characters
+    // (qterminal shows the "p" of the synchronized output query): the cursor
+    // is put back where the queries began and the rest of its line erased,
+    // before the title is written there.
+    queries += kSaveCursor;
     queries += kCellSizeQuery;
     queries += kTextAreaQuery;
     queries += kSynchronizedOutputQuery;
     queries += kPrimaryAttributesQuery;
+    queries += kRestoreCursor;
+    queries += kEraseLineRight;
+    return queries;
+}
+
+std::string sizeQueries(const TerminalReplies& replies) {
+    std::string queries;
+    if (replies.cellSizePixels) queries += kCellSizeQuery;
+    if (replies.textAreaPixels) queries += kTextAreaQuery;
     return queries;
 }
 
@@ -230,11 +324,24 @@ TerminalCapabilities decideCapabilities(const TerminalReplies& replies,
         t.cellWidthPx = replies.cellSizePixels->second;
     } else if (t.cellWidthPx == 0 && replies.textAreaPixels && replies.textAreaPixels->first > 0 &&
                replies.textAreaPixels->second > 0) {
-        t.cellHeightPx = replies.textAreaPixels->first / t.rows;
-        t.cellWidthPx = replies.textAreaPixels->second / t.columns;
+        // The text area of the size it was answered for: a resize since
+        // changes the cells, not their pixels.
+        const auto [rows, columns] =
+            replies.textAreaCells.first > 0 ? replies.textAreaCells : std::pair{t.rows, t.columns};
+        t.cellHeightPx = replies.textAreaPixels->first / rows;
+        t.cellWidthPx = replies.textAreaPixels->second / std::max(columns, 1);
     }
-    if (t.cellWidthPx > kMaxCellPixels || t.cellHeightPx > kMaxCellPixels) {
-        t.cellWidthPx = t.cellHeightPx = 0;  // not believable: guessed instead
+    // Not believable (a window of a few pixels, a cell wider than tall, or
+    // of more than kMaxCellPixels): guessed instead.
+    const bool believable = t.cellWidthPx > 0 && t.cellHeightPx > 0 &&
+                            t.cellWidthPx <= kMaxCellPixels && t.cellHeightPx <= kMaxCellPixels &&
+                            t.cellHeightPx * 10 >= t.cellWidthPx * 12 &&
+                            t.cellHeightPx <= t.cellWidthPx * 4;
+    if (!believable) t.cellWidthPx = t.cellHeightPx = 0;
+    t.evenCells = evenCellsFromEnvironment(environment, t.cellWidthPx, t.cellHeightPx);
+    if (const auto guess = guessedCellFromEnvironment(environment)) {
+        t.guessedCellWidthPx = guess->first;
+        t.guessedCellHeightPx = guess->second;
     }
     t.columns = std::min(t.columns, kMaxCellsASide);
     t.rows = std::min(t.rows, kMaxCellsASide);

@@ -19,6 +19,9 @@ struct TerminalEnvironment {
     std::string termProgram;   // TERM_PROGRAM
     bool kittyWindow = false;  // KITTY_WINDOW_ID is set
     bool vte = false;          // VTE_VERSION is set
+    bool xterm = false;        // XTERM_VERSION is set
+    bool konsole = false;      // KONSOLE_VERSION is set
+    bool alacritty = false;    // ALACRITTY_WINDOW_ID is set
     bool tmux = false;         // TMUX is set
     bool noColour = false;     // NO_COLOR is set and not empty
     std::string locale;        // LC_ALL, else LC_CTYPE, else LANG
@@ -38,15 +41,27 @@ struct TerminalSize {
 struct TerminalReplies {
     bool primaryAttributesSeen = false;
     std::uint64_t primaryAttributesCount = 0;  // every one: the start-up's, then each fence's
-    std::string primaryAttributes;       // its parameters, e.g. "62;4;22"
-    bool kittyGraphicsAnswered = false;  // before the primary attributes
+    std::string primaryAttributes;             // its parameters, e.g. "62;4;22"
+    bool kittyGraphicsAnswered = false;        // before the primary attributes
     bool kittyGraphicsOk = false;
     std::optional<int> synchronizedOutputMode;
     std::optional<std::pair<int, int>> cellSizePixels;  // height, width
     std::optional<std::pair<int, int>> textAreaPixels;  // height, width
+    std::pair<int, int> textAreaCells{};                // rows, columns it was answered at
 };
 
-void collectReply(TerminalReplies& replies, const TerminalReply& reply);
+// Collects one answer; cellsNow is the size that the run last knew, which
+// the text area's answer belongs to (0 columns: the size when it is used).
+void collectReply(TerminalReplies& replies, const TerminalReply& reply,
+                  const TerminalSize& cellsNow = {0, 0, 0, 0});
+
+// The queries of the cell's and the text area's pixels, asked again after
+// a resize of a terminal that answered them, as a zoom changes them.
+std::string sizeQueries(const TerminalReplies& replies);
+
+// False for a terminal whose TERM says that it moves no cursor (dumb, the
+// Emacs shell's emacs): it gets no escape sequence at all.
+bool movesCursor(const TerminalEnvironment& environment);
 
 // The queries, in the order sent: kitty graphics (only where the
 // environment names a terminal that has it, outside a multiplexer), cell and

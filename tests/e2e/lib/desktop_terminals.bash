@@ -207,6 +207,14 @@ focus_terminal() {
     [[ ${TERMINAL_NAME:-} == foot ]] || xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
 
+# weston shows its pointer in its output where it last saw it, and a
+# resize of the output puts it at 100, 100: the pointer goes to the bottom
+# right corner of the window, where measures leave it out.
+keep_pointer_out() {
+    [[ ${TERMINAL_NAME:-} == foot ]] || return 0
+    xdotool mousemove $((X + WIDTH - 1)) $((Y + HEIGHT - 1)) sleep 0.3
+}
+
 # Types keys (xdotool key names) into the terminal.
 press() {
     xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1
@@ -226,6 +234,7 @@ resize_terminal() {
             break
         sleep 0.05
     done
+    keep_pointer_out
 }
 
 maximise_terminal() {
@@ -236,6 +245,7 @@ maximise_terminal() {
         ((WIDTH > before + 40)) && break
         sleep 0.05
     done
+    keep_pointer_out
 }
 
 # A screenshot of the window's inside as $WORK/$1.png (kept with E2E_KEEP).

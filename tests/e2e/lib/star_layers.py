@@ -5,7 +5,8 @@ shell's eval.
 
 The picture is the dark area of the window: the rows, then the columns
 within them, of which at least half the pixels are dark. Its stars are the
-lit pieces in it (8-connected), each of one layer by its brightest pixel:
+lit pieces in it (8-connected) that do not touch the window's edge, each of
+one layer by its brightest pixel:
 near (white), middle (light grey) or far (dark grey). Printed:
   picture_left, picture_top, picture_width, picture_height
   stars            lit pieces in the picture
@@ -13,7 +14,9 @@ near (white), middle (light grey) or far (dark grey). Printed:
   aspect_milli     span_width / span_height, in thousandths
   LAYER_stars      pieces of the layer (LAYER: near, middle, far)
   LAYER_size       the commonest size of its pieces, WxH in pixels
-  LAYER_share      the percentage of its pieces of that size
+  LAYER_share      the percentage of that size among its stars: the pieces
+                   at most one and a half times that size a side (wider or
+                   taller ones are stars side by side, not a star that grew)
   largest_area     the pixels of the largest piece's box
 """
 import os
@@ -76,7 +79,10 @@ def main():
                                 and grey[qy * width + qx] > LIT):
                             seen.add((qx, qy))
                             stack.append((qx, qy))
-            pieces.append((x0, y0, x1, y1, peak))
+            # A piece that the window's edge cuts is no whole star (and
+            # weston's pointer is kept in the corner).
+            if x0 > 0 and y0 > 0 and x1 < width - 1 and y1 < height - 1:
+                pieces.append((x0, y0, x1, y1, peak))
 
     print(f"picture_left={left}\npicture_top={top}")
     print(f"picture_width={right - left + 1}\npicture_height={rows}")
@@ -94,10 +100,12 @@ def main():
         for x0, y0, x1, y1, peak in pieces:
             if floor < peak <= ceiling:
                 sizes[f"{x1 - x0 + 1}x{y1 - y0 + 1}"] += 1
-        count = sum(sizes.values())
         size, most = sizes.most_common(1)[0] if sizes else ("0x0", 0)
-        print(f"{name}_stars={count}\n{name}_size={size}")
-        print(f"{name}_share={most * 100 // count if count else 0}")
+        w, h = (int(n) for n in size.split("x"))
+        single = sum(n for key, n in sizes.items()
+                     if int(key.split("x")[0]) * 2 <= w * 3 and int(key.split("x")[1]) * 2 <= h * 3)
+        print(f"{name}_stars={single}\n{name}_size={size}")
+        print(f"{name}_share={most * 100 // single if single else 0}")
     for x0, y0, x1, y1, _ in pieces:
         largest = max(largest, (x1 - x0 + 1) * (y1 - y0 + 1))
     print(f"largest_area={largest}")

@@ -198,8 +198,13 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 std::uint32_t cellGlyph(CellMode mode, unsigned pattern) {
     switch (mode) {
         case CellMode::blocks: return 0x20;
+        case CellMode::dots: return pattern == 1 ? '\'' : pattern == 2 ? '.' : ':';
         case CellMode::halfBlocks: return pattern == 1 ? 0x2580 : 0x2584;
         case CellMode::quadrants: return kQuadrants[pattern & 15];
+        case CellMode::thirds:
+            // Both columns of a sextant's lit rows.
+            return sextantGlyph((pattern & 1 ? 3 : 0) | (pattern & 2 ? 12 : 0) |
+                                (pattern & 4 ? 48 : 0));
         case CellMode::sextants: return sextantGlyph(pattern & 63);
         case CellMode::braille: return 0x2800 + kBrailleDots[pattern & 255];
         case CellMode::automatic: break;
@@ -253,6 +258,7 @@ TerminalCell buildCellOf(const std::vector<std::uint8_t>& grid, const PictureLay
     if (palette.monochrome) {
         // No colours: a lit cell is a glyph in the terminal's own foreground.
         const std::uint32_t whole = layout.cellMode == CellMode::blocks    ? '#'
+                                    : layout.cellMode == CellMode::dots    ? ':'
                                     : layout.cellMode == CellMode::braille ? 0x28FF
                                                                            : 0x2588;
         if (back != 0) return {whole, 1, 0};
@@ -260,7 +266,14 @@ TerminalCell buildCellOf(const std::vector<std::uint8_t>& grid, const PictureLay
         if (layout.cellMode == CellMode::blocks || pattern == full) return {whole, 1, 0};
         return {cellGlyph(layout.cellMode, pattern), 1, 0};
     }
+    if (layout.cellMode == CellMode::dots && back != palette.colour[0]) {
+        // Dots stay small points on black, two stars of a cell in the
+        // brighter one's colour: a background of a star's colour would
+        // light the whole cell.
+        return {cellGlyph(CellMode::dots, full), front, palette.colour[0]};
+    }
     if (pattern == 0 || front == back) return {0x20, kNoColour, back};
+    if (layout.cellMode == CellMode::dots) return {cellGlyph(CellMode::dots, pattern), front, back};
     if (layout.cellMode == CellMode::blocks || pattern == full) return {0x20, kNoColour, front};
     return {cellGlyph(layout.cellMode, pattern), front, back};
 }

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace starfield {
 
 namespace {
-
-// Cell size assumed when the terminal did not report one: twice as tall as
-// wide, at a common pixel size.
-constexpr int kGuessedCellWidthPx = 8;
-constexpr int kGuessedCellHeightPx = 16;
 
 // No picture is larger than these, whatever size the terminal reports, so
 // that a bogus size costs neither memory nor time: beyond them the picture
@@ -27,25 +23,64 @@ bool reaches(CellMode mode, int columns, int rows, int sourceWidth, int sourceHe
            rows * cellModeHeight(mode) >= sourceHeight;
 }
 
+// Even in a cell of this size: a terminal's own block drawing splits the
+// cell's pixels, which must divide by the sub-pixels.
+bool evenIn(CellMode mode, int cellWidthPx, int cellHeightPx) {
+    return cellWidthPx % cellModeWidth(mode) == 0 && cellHeightPx % cellModeHeight(mode) == 0;
+}
+
 CellMode chooseCellMode(const TerminalCapabilities& terminal, int columns, int rows,
                         int sourceWidth, int sourceHeight) {
     if (terminal.cellMode != CellMode::automatic) return terminal.cellMode;
-    if (!terminal.unicode) return CellMode::blocks;
-    for (CellMode mode : {CellMode::halfBlocks, CellMode::quadrants, CellMode::sextants}) {
-        if (reaches(mode, columns, rows, sourceWidth, sourceHeight)) return mode;
+    if (!terminal.unicode) return CellMode::dots;
+    // From the least dense to the densest that the terminal draws evenly.
+    const EvenCells& even = terminal.evenCells;
+    const bool sized =
+        even.ownBlockDrawing && terminal.cellWidthPx > 0 && terminal.cellHeightPx > 0;
+    const std::pair<CellMode, bool> modes[] = {
+        {CellMode::halfBlocks, even.halfBlocks},
+        {CellMode::thirds, even.sextants && sized},  // where the cell's size says it is even
+        {CellMode::quadrants, even.quadrants},
+        {CellMode::sextants, even.sextants},
+        {CellMode::braille, even.braille},
+    };
+    // Where the size is known, the cells it divides evenly, if there are
+    // any; else all that the terminal draws.
+    bool anyEven = false;
+    for (const auto& [mode, drawn] : modes) {
+        anyEven = anyEven || (drawn && (mode == CellMode::braille ||
+                                        evenIn(mode, terminal.cellWidthPx, terminal.cellHeightPx)));
     }
-    return CellMode::braille;
+    const bool onlyEven = sized && anyEven;
+    CellMode densest = CellMode::blocks;
+    for (const auto& [mode, drawn] : modes) {
+        if (!drawn) continue;
+        if (onlyEven && mode != CellMode::braille &&
+            !evenIn(mode, terminal.cellWidthPx, terminal.cellHeightPx)) {
+            continue;
+        }
+        if (reaches(mode, columns, rows, sourceWidth, sourceHeight)) return mode;
+        densest = mode;
+    }
+    return densest;
 }
 
 }  // namespace
 
 int cellModeWidth(CellMode mode) {
-    return mode == CellMode::blocks || mode == CellMode::halfBlocks ? 1 : 2;
+    switch (mode) {
+        case CellMode::blocks:
+        case CellMode::dots:
+        case CellMode::halfBlocks:
+        case CellMode::thirds: return 1;
+        default: return 2;
+    }
 }
 
 int cellModeHeight(CellMode mode) {
     switch (mode) {
         case CellMode::blocks: return 1;
+        case CellMode::thirds:
         case CellMode::sextants: return 3;
         case CellMode::braille: return 4;
         default: return 2;
@@ -56,8 +91,8 @@ PictureLayout layOutPicture(const TerminalCapabilities& terminal, int sourceWidt
                             int sourceHeight) {
     PictureLayout layout;
     const bool known = terminal.cellWidthPx > 0 && terminal.cellHeightPx > 0;
-    layout.cellWidthPx = known ? terminal.cellWidthPx : kGuessedCellWidthPx;
-    layout.cellHeightPx = known ? terminal.cellHeightPx : kGuessedCellHeightPx;
+    layout.cellWidthPx = known ? terminal.cellWidthPx : std::max(1, terminal.guessedCellWidthPx);
+    layout.cellHeightPx = known ? terminal.cellHeightPx : std::max(1, terminal.guessedCellHeightPx);
     const bool pixels =
         terminal.pixels != PixelProtocol::none && terminal.cellMode == CellMode::automatic;
     layout.surface = !pixels                                   ? Surface::cells

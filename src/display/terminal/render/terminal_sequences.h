@@ -23,6 +23,13 @@ constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kResetColoursThen = "\x1b[0;";  // SGR reset, more parameters follow
 constexpr std::string_view kEraseScreen = "\x1b[2J";
 constexpr std::string_view kCursorHome = "\x1b[H";
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";  // DECSC
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";  // DECRC
+constexpr std::string_view kEraseLineRight = "\x1b[K";
 constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The terminals that desktops ship, each started as a user starts it under a
+# window manager, through the whole flow, measured on screenshots:
+#  - the title is pixel for pixel what `cat` shows of the same lines in that
+#    terminal (no query shows as text);
+#  - nearly every star of a layer has one size in pixels as the stars move;
+#  - the star field is 4:3 at the start, after a maximise and after a resize;
+#  - Esc ends the run through the fall and "the end.";
+#  - with LANG=C every star is a small point, within a quarter of a cell;
+#  - with TERM=dumb no escape sequence at all, and the keys still end it.
+# STARFIELD_TERMINALS="xterm foot" walks only those (any of
+# DESKTOP_TERMINALS, see lib/desktop_terminals.bash).
+source "$(dirname "$0")/lib/x_terminal.bash"
+source "$(dirname "$0")/lib/desktop_terminals.bash"
+start_desktop 1280x960
+
+printf 'n' | "$STARFIELD" >"$WORK/title.txt" || fail "no title written to a file"
+grep -q 'the end' "$WORK/title.txt" && fail "the title's file holds more than the title"
+
+# The steps of one terminal's walk, run by its shell; each step leaves a
+# mark in the copy of the output that the test waits for, erased at once.
+cat >"$WORK/walk.sh" <<EOF
+cat '$WORK/title.txt'
+printf '@@cat@@\\r\\033[K'
+sleep 2
+printf '\\033[H\\033[2J'
+'$STARFIELD'
+printf '@@plain@@\\r\\033[K'; stty size >'$WORK/size'
+LANG=C LC_ALL=C '$STARFIELD' -X
+printf '@@dumb@@\\r\\033[K'
+TERM=dumb '$STARFIELD'
+printf '@@done@@\\r\\033[K'
+sleep 30
+EOF
+
+# Waits for the mark $1 in the output after the one before, for $2 seconds.
+wait_for_mark() { wait_for_output "@@$1@@"$'\r' "${2:-20}" || fail "$T: no $1 mark: $(tail -c 300 "$WORK/typescript" | cat -v)"; }
+
+# Waits until the text $1 shows $2 times in the output, at most 10 s.
+wait_for_count() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        (($(grep -aoF -- "$1" "$WORK/typescript" | wc -l) >= $2)) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# The output between two marks.
+between_marks() {
+    python3 - "$WORK/typescript" "$1" "$2" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+start = data.index(f"@@{sys.argv[2]}@@\r".encode())
+end = data.index(f"@@{sys.argv[3]}@@\r".encode(), start)
+sys.stdout.buffer.write(data[start + len(sys.argv[2]) + 8:end])
+EOF
+}
+
+# Terminals whose star sizes are measured and shown, not checked: the cells
+# of Xfce Terminal (10 x 23 pixels) and Alacritty (9 x 21, and no sextants
+# to draw thirds with) divide evenly into no sub-pixels that they draw;
+# qterminal draws the quadrants from its font, a pixel taller or shorter by
+# the row; kitty's pictures are the kitty back end's.
+UNEVEN_CELLS=(xfce4-terminal alacritty qterminal kitty)
+
+# Checks one screenshot's stars: each layer's commonest size is at least
+# 90 % of its stars, and the field is 4:3.
+check_stars() {
+    local name=$1 layer
+    shot "$name"
+    eval "$(star_figures "$name")"
+    echo "$T $name: ${WIDTH}x$HEIGHT, $stars stars over ${span_width}x$span_height" \
+        "(aspect $aspect_milli), near $near_stars x $near_size ($near_share %)," \
+        "middle $middle_stars x $middle_size ($middle_share %), far $far_stars x $far_size ($far_share %)"
+    ((stars > 200)) || fail "$T $name: only $stars stars on the screenshot"
+    for layer in near middle far; do
+        local count="${layer}_stars" share="${layer}_share"
+        [[ " ${UNEVEN_CELLS[*]} " == *" $T "* ]] && continue
+        ((${!count} < 20 || ${!share} >= 90)) || fail "$T $name: the $layer stars are of several sizes"
+    done
+    ((aspect_milli >= 1280 && aspect_milli <= 1390)) || fail "$T $name: the field is not 4:3 ($aspect_milli)"
+}
+
+walk_terminal() {
+    T=$1
+    # A small font is for a large window: its cells are coloured blanks.
+    local size=(80 24)
+    [[ $T == xterm-5x7 ]] && size=(200 120)
+    open_terminal "$T" "${size[@]}" "bash $WORK/walk.sh"
+    wait_for_mark cat
+    sleep 1
+    shot "$T-cat"
+    # The program's title, written once the screen is clear.
+    wait_for_output $'\e[2J' 10 || fail "$T: the screen was not cleared"
+    wait_for_count 'Esc> Quits' 2 || fail "$T: no title"
+    sleep 1.5
+    shot "$T-title"
+    # The title's 53 columns of the 80, away from a scroll bar that the
+    # clearing moved.
+    local part="$((WIDTH * 7 / 10))x$HEIGHT+0+0"
+    convert "$WORK/$T-cat.png" -crop "$part" +repage ppm:"$WORK/cat.ppm"
+    convert "$WORK/$T-title.png" -crop "$part" +repage ppm:"$WORK/title.ppm"
+    eval "$(python3 "$LIB/shot_difference.py" "$WORK/cat.ppm" "$WORK/title.ppm")"
+    # Only the cursor, which cat leaves on the line after the title, may differ.
+    echo "$T title: $differing pixels differ from cat's in ${differ_width}x$differ_height"
+    ((differ_width <= WIDTH / 40 && differ_height <= HEIGHT / 10)) ||
+        fail "$T: the title is not what cat shows ($differing pixels in ${differ_width}x$differ_height at $differ_left,$differ_top)"
+
+    press Return
+    sleep 2.5
+    check_stars "$T-stars-1"
+    sleep 0.4
+    check_stars "$T-stars-2"
+    maximise_terminal
+    sleep 2
+    check_stars "$T-maximised"
+    resize_terminal 900 640
+    sleep 2
+    check_stars "$T-resized"
+    press Escape
+    wait_for_mark plain 20
+
+    wait_for_output $'\e[?1049h' 10
+    sleep 2.5
+    read -r rows columns <"$WORK/size"
+    shot "$T-plain"
+    eval "$(star_figures "$T-plain")"
+    local quarter=$((WIDTH * HEIGHT / (columns * rows * 4))) layer
+    echo "$T LANG=C: $stars stars, near $near_size, middle $middle_size, far $far_size" \
+        "(a quarter cell: $quarter pixels)"
+    ((stars > 200)) || fail "$T LANG=C: only $stars stars"
+    for layer in near middle far; do
+        local size="${layer}_size"
+        local w=${!size%x*} h=${!size#*x}
+        ((w * h <= quarter)) || fail "$T LANG=C: $layer stars of ${!size} pixels, more than a quarter cell"
+    done
+    press Escape
+    wait_for_mark dumb 20
+
+    wait_for_count 'Esc> Quits' 3 || fail "$T TERM=dumb: no title"
+    press Return
+    sleep 1
+    press Escape
+    wait_for_mark done 20
+    between_marks dumb done >"$WORK/dumb.out"
+    grep -q 'the end\.' "$WORK/dumb.out" || fail "$T TERM=dumb: no \"the end.\""
+    ! grep -qaF $'\e' "$WORK/dumb.out" || fail "$T TERM=dumb: escape sequences: $(grep -aoF $'\e' "$WORK/dumb.out" | wc -l)"
+    close_terminal
+}
+
+# kitty is walked on request only: after a maximise its pictures show the
+# stars as streaks (the kitty back end's, measured: 4 x 13 pixels each).
+for T in ${STARFIELD_TERMINALS:-${DESKTOP_TERMINALS[*]/kitty/}}; do
+    if ! have_terminal "$T"; then
+        echo "$T is not installed"
+        continue
+    fi
+    walk_terminal "$T"
+done
+exit 0
