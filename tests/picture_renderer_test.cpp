@@ -18,6 +18,7 @@
 #include "display/terminal/render/picture_layout.h"
 #include "display/terminal/render/resampling.h"
 #include "display/terminal/render/run_deflater.h"
+#include "display/terminal/render/sixel_encoder.h"
 #include "terminal_model.h"
 #include "test_names.h"
 
@@ -854,6 +855,45 @@ TEST(Sixel, ShrinksWithoutLosingAStar) {
     const SixelImage image = decodeSixel(rig.model.images.at(0));
     EXPECT_LT(image.width, 320);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 15), 1);
+}
+
+// Each band of a sixel image is six rows: every row of a rectangle, of any
+// height and at any place, decodes to its own colours, in ceil(height / 6)
+// bands and no row beyond its height.
+TEST(Sixel, BandsOfSixRowsPaintEveryRowOnce) {
+    const int width = 9;
+    std::array<Rgb, 256> palette{};
+    for (int c = 0; c < 256; ++c) {
+        palette[static_cast<std::size_t>(c)] = Rgb{static_cast<std::uint8_t>(c % 64), 0, 0};
+    }
+    for (int height = 1; height <= 14; ++height) {
+        for (int top : {0, 1, 5}) {
+            std::vector<std::uint8_t> image(static_cast<std::size_t>(width) * (top + height + 2));
+            // Every row its own colour, and one column apart in another, so
+            // that a row painted in the wrong band shows.
+            for (int y = 0; y < top + height + 2; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    image[static_cast<std::size_t>(y) * width + x] =
+                        static_cast<std::uint8_t>(x == 4 ? 40 + y : 1 + y);
+                }
+            }
+            SixelEncoder encoder;
+            std::string out;
+            encoder.append(out, image, width, {0, top, width - 1, top + height - 1}, palette);
+            const SixelImage decoded = decodeSixel(out);
+            ASSERT_EQ(decoded.height, height);
+            EXPECT_EQ(decoded.paintedHeight, height) << "rows painted past the image";
+            EXPECT_EQ(std::count(out.begin(), out.end(), '-'), (height + 5) / 6 - 1)
+                << "bands of a " << height << "-row image";
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    ASSERT_EQ(decoded.at(x, y),
+                              image[static_cast<std::size_t>(top + y) * width + x])
+                        << "height " << height << " from " << top << ": " << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 // Sixel updates leave the terminal's pixels as a fresh whole picture would,
