@@ -271,6 +271,11 @@ def flow(page):
     check_title(page.shot())
     page.click_canvas()
     new_run(page, runs)
+    # A click on the title is a key: it passes the title.
+    page.wait_for('starfieldTest.atTitle()', 5)
+    page.click_canvas()
+    page.wait_for('starfieldTest.onView().held > 0', 5)
+    retry(5, lambda: page_stars(page.shot()))
 
 
 def hidden(page):
