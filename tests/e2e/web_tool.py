@@ -645,6 +645,22 @@ def load(page, page_dir):
     time.sleep(0.5)
     if page.browser.errors:
         fail('a normal load gave %s' % page.browser.errors[:5])
+    # A slow download shows its progress, then the title.
+    page.browser.send('Network.setCacheDisabled', {'cacheDisabled': True})
+    page.browser.send('Network.emulateNetworkConditions', {
+        'offline': False, 'latency': 100, 'downloadThroughput': 60000,
+        'uploadThroughput': 60000})
+    page.open()
+    shown = page.wait_for('!document.getElementById("loading").hidden && '
+                          '/[0-9]+ %/.test(document.getElementById("loading-text").textContent) &&'
+                          ' document.getElementById("loading-text").textContent', 10)
+    print('while the WebAssembly downloads: "%s"' % shown)
+    page.wait_for('starfieldTest.atTitle()', 20)
+    if page.evaluate('document.getElementById("loading").hidden') is not True:
+        fail('the loading bar stays on view over the title')
+    page.browser.send('Network.emulateNetworkConditions', {
+        'offline': False, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+    page.browser.send('Network.setCacheDisabled', {'cacheDisabled': False})
     # Reduced motion: ?-X waits for a key and says why.
     page.browser.send('Emulation.setEmulatedMedia',
                       {'features': [{'name': 'prefers-reduced-motion', 'value': 'reduce'}]})
