@@ -5,8 +5,8 @@ shell's eval.
 
 The picture is the dark area of the window: the rows, then the columns
 within them, of which at least half the pixels are dark. Its stars are the
-lit pieces in it (8-connected) that do not touch the window's edge, each of
-one layer by its brightest pixel:
+lit pieces in it (8-connected) but one in the window's bottom right corner
+(weston's pointer), each of one layer by its brightest pixel:
 near (white), middle (light grey) or far (dark grey). Printed:
   picture_left, picture_top, picture_width, picture_height
   stars            lit pieces in the picture
@@ -14,7 +14,8 @@ near (white), middle (light grey) or far (dark grey). Printed:
   aspect_milli     span_width / span_height, in thousandths
   LAYER_stars      pieces of the layer (LAYER: near, middle, far)
   LAYER_size       the commonest size of its pieces, WxH in pixels
-  LAYER_share      the percentage of that size among its stars: the pieces
+  LAYER_share      the percentage of that size among its whole stars (not
+                   cut by the window's edge): the pieces
                    at most one and a half times that size a side (wider or
                    taller ones are stars side by side, not a star that grew)
   largest_area     the pixels of the largest piece's box
@@ -79,9 +80,8 @@ def main():
                                 and grey[qy * width + qx] > LIT):
                             seen.add((qx, qy))
                             stack.append((qx, qy))
-            # A piece that the window's edge cuts is no whole star (and
-            # weston's pointer is kept in the corner).
-            if x0 > 0 and y0 > 0 and x1 < width - 1 and y1 < height - 1:
+            # weston's pointer is kept in the bottom right corner.
+            if x1 < width - 2 or y1 < height - 2:
                 pieces.append((x0, y0, x1, y1, peak))
 
     print(f"picture_left={left}\npicture_top={top}")
@@ -98,7 +98,9 @@ def main():
     for name, floor, ceiling in LAYERS:
         sizes = Counter()
         for x0, y0, x1, y1, peak in pieces:
-            if floor < peak <= ceiling:
+            # A piece that the window's edge cuts is no whole star.
+            whole = x0 > 0 and y0 > 0 and x1 < width - 1 and y1 < height - 1
+            if whole and floor < peak <= ceiling:
                 sizes[f"{x1 - x0 + 1}x{y1 - y0 + 1}"] += 1
         size, most = sizes.most_common(1)[0] if sizes else ("0x0", 0)
         w, h = (int(n) for n in size.split("x"))
