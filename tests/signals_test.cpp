@@ -168,6 +168,37 @@ TEST(Signals, SecondEndingSignalEndsAtOnce) {
     unlink(noted.c_str());
 }
 
+// A SIGCONT cancels a suspend that the run has not acted on yet, as the
+// kernel discards a stop signal still pending: stopping after it would leave
+// the run stopped although it was continued.
+TEST(Signals, ContinueBeforeTheSuspendIsTakenCancelsIt) {
+    const ChildEnd end = runInChild([](int) {
+        if (!installSignalHandlers()) _exit(3);
+        installSuspendAndResizeHandlers();
+        raise(SIGTSTP);
+        raise(SIGCONT);
+        const PendingSignals pending = takePendingSignals();
+        _exit(pending.suspend ? 1 : pending.continued ? 0 : 2);
+    });
+    EXPECT_TRUE(!end.bySignal && end.number == 0) << end.bySignal << " " << end.number;
+}
+
+// A SIGCONT that comes while the terminal is being handed back for a
+// suspend means the run goes on: it does not stop (a stopped child is
+// killed by runInChild and would end by SIGKILL).
+TEST(Signals, ContinueDuringTheSuspendKeepsTheRunGoing) {
+    const ChildEnd end = runInChild([](int) {
+        if (!installSignalHandlers()) _exit(3);
+        installSuspendAndResizeHandlers();
+        raise(SIGTSTP);
+        if (!takePendingSignals().suspend) _exit(1);
+        raise(SIGCONT);
+        stopForSuspend();
+        _exit(0);
+    });
+    EXPECT_TRUE(!end.bySignal && end.number == 0) << end.bySignal << " " << end.number;
+}
+
 }  // namespace
 
 }  // namespace starfield

@@ -33,6 +33,10 @@ std::atomic<int> endingSignal{0};
 std::atomic<bool> resizedFlag{false};
 std::atomic<bool> suspendFlag{false};
 std::atomic<bool> continuedFlag{false};
+// Every SIGCONT counts here, so that a stop asked for before one came can
+// tell that it has been continued already.
+std::atomic<unsigned> continueCount{0};
+unsigned continueCountAtSuspend = 0;
 int wakePipe[2] = {-1, -1};
 bool installed = false;
 bool othersInstalled = false;
@@ -140,7 +144,13 @@ void onSignal(int signalNumber) {
     switch (signalNumber) {
         case SIGWINCH: resizedFlag = true; break;
         case SIGTSTP: suspendFlag = true; break;
-        case SIGCONT: continuedFlag = true; break;
+        case SIGCONT:
+            // As the kernel does with a stop signal not yet acted on, a
+            // SIGCONT cancels a suspend the loop has not taken yet.
+            suspendFlag = false;
+            continuedFlag = true;
+            continueCount.fetch_add(1);
+            break;
         default:
             int first = 0;
             if (endingSignal.compare_exchange_strong(first, signalNumber)) {
@@ -227,6 +237,7 @@ PendingSignals takePendingSignals() {
     p.ending = endingSignal;
     p.resized = resizedFlag.exchange(false);
     p.suspend = suspendFlag.exchange(false);
+    if (p.suspend) continueCountAtSuspend = continueCount.load();
     p.continued = continuedFlag.exchange(false);
     return p;
 }
@@ -263,7 +274,9 @@ void stopForSuspend() {
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(SIGTSTP, &standard, &ours);
-    raise(SIGTSTP);  // stops here until SIGCONT
+    // A SIGCONT that came while the terminal was being handed back has
+    // already continued the run: stopping now would stop it for good.
+    if (continueCount.load() == continueCountAtSuspend) raise(SIGTSTP);  // stops here until SIGCONT
     sigaction(SIGTSTP, &ours, nullptr);
 }
 

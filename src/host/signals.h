@@ -76,6 +76,7 @@ void noteTemporaryFile(const std::string& path);
 void forgetTemporaryFile(const std::string& path);
 
 // Stops the process for SIGTSTP with its default action; returns on SIGCONT.
+// It does not stop when a SIGCONT came since the suspend was taken.
 void stopForSuspend();
 
 }  // namespace starfield
