@@ -305,47 +305,81 @@ bool WindowScreen::drawIntoWindow(bool changesOnly) {
         return copied;
     }
     // The window's pixels still hold the picture before this one: only the
-    // picture rows that changed are scaled again, and only the part of them
-    // that changed goes to the display server.
+    // picture pixels that changed are scaled again, and only their part of
+    // the window goes to the display server. A moving star changes a pixel
+    // or two of its row, so a frame is a few hundred small copies rather
+    // than the whole window (on a large full screen, most of the CPU).
     const bool sameWindow = changesOnly && surface == onViewSurface_ &&
                             surface->w == onViewWidth_ && surface->h == onViewHeight_ &&
                             onView_.size() == picture_.size() &&
                             onViewPictureWidth_ == pictureWidth_;
     changedRects_.clear();
-    std::vector<bool> changedRows;
-    if (sameWindow) {
-        const WindowRect place = letterbox(surface->w, surface->h);
-        changedRows.assign(static_cast<std::size_t>(pictureHeight_), false);
-        for (int y = 0; y < pictureHeight_; ++y) {
-            const std::uint32_t* now =
-                picture_.data() + static_cast<std::size_t>(y) * pictureWidth_;
-            const std::uint32_t* before = onView_.data() + (now - picture_.data());
-            int first = 0;
-            while (first < pictureWidth_ && now[first] == before[first]) ++first;
-            if (first == pictureWidth_) continue;
-            int last = pictureWidth_ - 1;
-            while (now[last] == before[last]) --last;
-            changedRows[y] = true;
-            const int x0 = place.x + firstScaledPixel(first, pictureWidth_, place.width);
-            const int x1 = place.x + firstScaledPixel(last + 1, pictureWidth_, place.width);
-            const int y0 = place.y + firstScaledPixel(y, pictureHeight_, place.height);
-            const int y1 = place.y + firstScaledPixel(y + 1, pictureHeight_, place.height);
-            if (x1 > x0 && y1 > y0) changedRects_.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
-        }
-    }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    scaleIntoLetterbox(picture_.data(), pictureWidth_, pictureHeight_,
-                       static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                       surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
-                       sameWindow ? &changedRows : nullptr);
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    const int pitch = surface->pitch / static_cast<int>(sizeof(std::uint32_t));
+    if (sameWindow) {
+        copyChangedPixels(pixels, surface->w, surface->h, pitch);
+        // Past a few thousand pieces one copy of the whole window costs less.
+        wholeWindow_ = changedRects_.size() > kMostPieces;
+    } else {
+        scaleIntoLetterbox(picture_.data(), pictureWidth_, pictureHeight_, pixels, surface->w,
+                           surface->h, pitch);
+        wholeWindow_ = true;
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    wholeWindow_ = !sameWindow;
     onView_ = picture_;
     onViewPictureWidth_ = pictureWidth_;
     onViewSurface_ = surface;
     onViewWidth_ = surface->w;
     onViewHeight_ = surface->h;
     return true;
+}
+
+void WindowScreen::copyChangedPixels(std::uint32_t* pixels, int outputWidth, int outputHeight,
+                                     int pitch) {
+    // Changed pixels closer than this along a row go in one piece.
+    constexpr int kJoinedGap = 4;
+    const WindowRect place = letterbox(outputWidth, outputHeight);
+    const int width = pictureWidth_, height = pictureHeight_;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* now = picture_.data() + static_cast<std::size_t>(y) * width;
+        const std::uint32_t* before = onView_.data() + (now - picture_.data());
+        const int y0 = place.y + firstScaledPixel(y, height, place.height);
+        const int y1 = place.y + firstScaledPixel(y + 1, height, place.height);
+        if (y1 <= y0) continue;
+        int x = 0;
+        while (x < width) {
+            if (now[x] == before[x]) {
+                ++x;
+                continue;
+            }
+            // The run of changes from x, with gaps shorter than kJoinedGap inside it.
+            int end = x + 1, gap = 0;
+            while (end < width && gap < kJoinedGap) {
+                gap = now[end] == before[end] ? gap + 1 : 0;
+                ++end;
+            }
+            end -= gap;
+            const int x0 = place.x + firstScaledPixel(x, width, place.width);
+            const int x1 = place.x + firstScaledPixel(end, width, place.width);
+            if (x1 > x0) {
+                // The first output row of the run, then copies of it.
+                std::uint32_t* first = pixels + static_cast<std::size_t>(y0) * pitch;
+                for (int ox = x0; ox < x1; ++ox) {
+                    const auto column =
+                        static_cast<int>((2LL * (ox - place.x) + 1) * width / (2LL * place.width));
+                    first[ox] = now[column];
+                }
+                const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+                for (int oy = y0 + 1; oy < y1; ++oy) {
+                    std::memcpy(pixels + static_cast<std::size_t>(oy) * pitch + x0, first + x0,
+                                bytes);
+                }
+                changedRects_.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+            }
+            x = end;
+        }
+    }
 }
 
 void WindowScreen::render(const DisplayState& display) {

@@ -65,6 +65,10 @@ private:
     bool draw(bool changesOnly);
     // The same without a renderer: into the window's own pixels.
     bool drawIntoWindow(bool changesOnly);
+    // Scales into the window's pixels the picture pixels that differ from
+    // the picture on view, and notes each piece in changedRects_.
+    void copyChangedPixels(std::uint32_t* pixels, int outputWidth, int outputHeight, int pitch);
+    static constexpr std::size_t kMostPieces = 4096;
     void release();
     // The monitor the pointer is on.
     static int pointerMonitor();
