@@ -11,10 +11,10 @@ median of the rounds' ratios, and the load average."""
 import os, subprocess, sys
 
 
-def start_xvfb():
+def start_xvfb(screen="1280x1024x24"):
     """An Xvfb on a display number it picks itself: (process, ":N")."""
     r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen,
                              "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
     os.close(w)
     number = b""
