@@ -165,18 +165,17 @@ def main():
         r = ratios(figures, a_, b_)
         print('  %-24s %s  (median %.2f; %s)' % (a_ + ' / ' + b_, spread_text(r, digits=2),
                                                  median(r), target))
-    mine = [r for n in ('windowed', 'full screen', 'minimised') for r in runs[n]]
-    print('  peak memory: %.1f MB (target at most 24 MB)' %
-          (max(r.peak_kib for r in mine) / 1024))
-    held = late = 0
-    for r in mine:
-        m = re.search(r'(\d+) pictures held.*?(\d+) shown late \(over 1 ms\)',
-                      r.output.decode(errors='replace'), re.S)
-        if m:
-            held, late = held + int(m.group(1)), late + int(m.group(2))
-    if held:
-        print('  pictures later than 1 ms: %.2f %% of %d (target at most 1 %%)'
-              % (100 * late / held, held))
-
+    for name in ('windowed', 'full screen', 'minimised'):
+        held = late = 0
+        for r in runs[name]:
+            m = re.search(r'(\d+) pictures held.*?(\d+) shown late \(over 1 ms\)',
+                          r.output.decode(errors='replace'), re.S)
+            if m:
+                held, late = held + int(m.group(1)), late + int(m.group(2))
+        print('  %-12s peak memory %.1f MB%s; pictures later than 1 ms: %.2f %% of %d'
+              % (name, max(r.peak_kib for r in runs[name]) / 1024,
+                 ' (target at most 24 MB)' if name == 'windowed' else '',
+                 100 * late / max(held, 1), held))
+    print('  (target: at most 1 % of the pictures later than 1 ms)')
 
 main()
