@@ -172,10 +172,11 @@ def main():
                           r.output.decode(errors='replace'), re.S)
             if m:
                 held, late = held + int(m.group(1)), late + int(m.group(2))
-        print('  %-12s peak memory %.1f MB%s; pictures later than 1 ms: %.2f %% of %d'
+        print('  %-12s peak memory %.1f MB%s; pictures later than 1 ms: %.2f %% of %d%s'
               % (name, max(r.peak_kib for r in runs[name]) / 1024,
                  ' (target at most 24 MB)' if name == 'windowed' else '',
-                 100 * late / max(held, 1), held))
-    print('  (target: at most 1 % of the pictures later than 1 ms)')
+                 100 * late / max(held, 1), held,
+                 ' (none on view, none kept to its refresh)' if name == 'minimised' else ''))
+    print('  (target: at most 1 % of the pictures on view later than 1 ms)')
 
 main()

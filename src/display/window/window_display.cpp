@@ -325,6 +325,12 @@ void WindowDisplay::waitUntil(std::int64_t monotonicDeadlineNs) {
         if (runEnding()) return;
         const std::int64_t left = monotonicDeadlineNs - monotonicNs();
         if (left <= 0) return;
+        // Out of view no picture needs its refresh to the microsecond: one
+        // wait for events to the deadline, not a last millisecond slept.
+        if (outOfView()) {
+            waitForEvent(monotonicDeadlineNs);
+            continue;
+        }
         if (left <= 2 * kMillisecondNs) break;
         // Event waits are counted in whole milliseconds: the last one is slept.
         waitForEvent(monotonicDeadlineNs - kMillisecondNs);
