@@ -264,7 +264,8 @@ void picturesAfterAPause(benchmark::State& state) {
 
 BENCHMARK(picturesAfterAPause)->Iterations(1400);
 
-// Real pixels: bytes per picture against a whole image, and the time.
+// Real pixels: bytes per picture against the same picture drawn whole, and
+// the time.
 void pixelPictures(benchmark::State& state) {
     startStarField();
     TerminalCapabilities t;
@@ -279,7 +280,7 @@ void pixelPictures(benchmark::State& state) {
     DisplayState& d = console().display;
     std::string out;
     renderer.render(d, out);
-    long sent = 0, pictures = 0;
+    long sent = 0, pictures = 0, whole = 0;
     double rendering = 0;
     for (auto _ : state) {
         drawStarField(15, 7, 8);
@@ -290,14 +291,20 @@ void pixelPictures(benchmark::State& state) {
         rendering += seconds(begin, end);
         state.SetIterationTime(seconds(begin, end));
         sent += static_cast<long>(out.size());
+        // The same picture drawn whole by a fresh renderer, untimed: the
+        // field's bytes change from picture to picture by a few per cent.
+        PictureRenderer fresh;
+        fresh.configure(t);
+        std::string all;
+        fresh.render(d, all);
+        whole += static_cast<long>(all.size());
         ++pictures;
         drawStarField(0, 0, 0);
         advanceStars();
     }
-    const long whole = wholeRedrawBytes(t, d);
     state.counters["bytes"] = static_cast<double>(sent) / pictures;
-    state.counters["wholeBytes"] = static_cast<double>(whole);
-    state.counters["toWhole"] = static_cast<double>(sent) / pictures / static_cast<double>(whole);
+    state.counters["wholeBytes"] = static_cast<double>(whole) / pictures;
+    state.counters["toWhole"] = static_cast<double>(sent) / static_cast<double>(whole);
     state.counters["coreAt70"] = rendering / pictures * 70.0;
 }
 

@@ -210,7 +210,18 @@ struct PictureRenderer::Impl {
         // column of it between the picture and the black margin. Blanks in
         // the black the screen was cleared with paint it back.
         const int after = layout.left + layout.columns;
-        for (const BlockRectangle& b : changedRegions(changed, blockCost, kSixelOverhead)) {
+        std::vector<BlockRectangle> regions = changedRegions(changed, blockCost, kSixelOverhead);
+        // Changes all over the picture cost as much as the whole picture,
+        // and more in the headers of several images: then it goes whole.
+        long area = 0;
+        for (const BlockRectangle& b : regions) {
+            area += static_cast<long>(b.right - b.left + 1) * (b.bottom - b.top + 1);
+        }
+        const long blocks = static_cast<long>(changed.columns) * changed.rows;
+        if (regions.size() > 1 && area * 4 >= blocks * 3) {
+            regions.assign(1, {0, 0, changed.columns - 1, changed.rows - 1});
+        }
+        for (const BlockRectangle& b : regions) {
             appendCursorMove(out, -1, -1, layout.top + b.top, layout.left + b.left);
             sixelEncoder.append(out, image, layout.imageWidth, blockPixels(b), display.palette);
             if (b.right != changed.columns - 1 || after >= terminal.columns) continue;
