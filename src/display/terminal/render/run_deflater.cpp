@@ -251,9 +251,17 @@ void RunDeflater::flushZeros() {
 }
 
 void RunDeflater::sum(const unsigned char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        sumA_ = (sumA_ + bytes[i]) % kAdlerBase;
-        sumB_ = (sumB_ + sumA_) % kAdlerBase;
+    // The sums reduced every 5552 bytes, the most that cannot overflow.
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>(count, 5552);
+        for (std::size_t i = 0; i < n; ++i) {
+            sumA_ += bytes[i];
+            sumB_ += sumA_;
+        }
+        sumA_ %= kAdlerBase;
+        sumB_ %= kAdlerBase;
+        bytes += n;
+        count -= n;
     }
 }
 
