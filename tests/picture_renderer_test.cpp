@@ -26,8 +26,9 @@ namespace starfield {
 
 // How the parameters of the cases below print, in ctest's list too.
 static const char* nameOf(CellMode mode) {
-    static constexpr const char* kNames[] = {"automatic", "blocks",    "dots",     "halfBlocks",
-                                             "thirds",    "quadrants", "sextants", "braille"};
+    static constexpr const char* kNames[] = {
+        "automatic", "blocks",        "dots",          "halfBlocks", "thirds",
+        "quadrants", "upperSextants", "lowerSextants", "sextants",   "braille"};
     return kNames[static_cast<int>(mode)];
 }
 static const char* nameOf(ColourDepth depth) {
@@ -195,13 +196,15 @@ TEST(Layout, OnlyCellsThatTheTerminalDrawsEvenly) {
         CellMode mode;
     };
     const SizedCase sized[] = {
-        {10, 18, 80, 24, CellMode::sextants},      // 5 x 6 sub-pixels
-        {10, 18, 300, 110, CellMode::quadrants},   // enough: 5 x 9
-        {9, 21, 80, 24, CellMode::thirds},         // 9 x 7: the halves would be 4 and 5 wide
-        {8, 16, 80, 24, CellMode::quadrants},      // 16 does not divide by 3
-        {7, 16, 80, 24, CellMode::halfBlocks},     // 7 does not divide by 2
-        {9, 17, 80, 24, CellMode::sextants},       // nothing is even: the densest
-        {10, 20, 500, 150, CellMode::halfBlocks},  // enough
+        {10, 18, 80, 24, CellMode::sextants},       // 5 x 6 sub-pixels
+        {10, 18, 300, 110, CellMode::quadrants},    // enough: 5 x 9
+        {9, 21, 80, 24, CellMode::thirds},          // 9 x 7: the halves would be 4 and 5 wide
+        {8, 16, 80, 24, CellMode::quadrants},       // 16 does not divide by 3
+        {7, 16, 80, 24, CellMode::halfBlocks},      // 7 does not divide by 2
+        {9, 17, 80, 24, CellMode::sextants},        // nothing is even: the densest
+        {10, 23, 80, 24, CellMode::lowerSextants},  // rows of 7, 8 and 8: the lower two
+        {10, 25, 80, 24, CellMode::upperSextants},  // rows of 8, 8 and 9: the upper two
+        {10, 20, 500, 150, CellMode::halfBlocks},   // enough
     };
     for (const SizedCase& c : sized) {
         TerminalCapabilities t = terminalOf(c.columns, c.rows);
@@ -392,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, StarEverywhere,
     ::testing::Combine(
         ::testing::Values(CellMode::blocks, CellMode::dots, CellMode::halfBlocks, CellMode::thirds,
-                          CellMode::quadrants, CellMode::sextants, CellMode::braille),
+                          CellMode::quadrants, CellMode::upperSextants, CellMode::lowerSextants,
+                          CellMode::sextants, CellMode::braille),
         ::testing::Values(ColourDepth::direct, ColourDepth::indexed256, ColourDepth::indexed16)),
     [](const ::testing::TestParamInfo<std::tuple<CellMode, ColourDepth>>& info) {
         return std::string(nameOf(std::get<0>(info.param))) + "_" + nameOf(std::get<1>(info.param));
@@ -405,6 +409,11 @@ TEST(CellGlyphs, PatternsDrawTheirSubPixels) {
     EXPECT_EQ(cellGlyph(CellMode::quadrants, 8), 0x2597u);  // bottom right
     EXPECT_EQ(cellGlyph(CellMode::quadrants, 6), 0x259Eu);  // top right, bottom left
     EXPECT_EQ(cellGlyph(CellMode::sextants, 1), 0x1FB00u);
+    // Two rows of sextants: the pattern's rows are the upper two, or the lower.
+    EXPECT_EQ(cellGlyph(CellMode::upperSextants, 1), 0x1FB00u);   // sextant 1
+    EXPECT_EQ(cellGlyph(CellMode::lowerSextants, 1), 0x1FB03u);   // sextant 3
+    EXPECT_EQ(cellGlyph(CellMode::upperSextants, 15), 0x1FB0Eu);  // the upper two thirds
+    EXPECT_EQ(cellGlyph(CellMode::lowerSextants, 15), 0x1FB39u);  // the lower two thirds
     EXPECT_EQ(cellGlyph(CellMode::sextants, 21), 0x258Cu);
     EXPECT_EQ(cellGlyph(CellMode::sextants, 22), 0x1FB14u);
     EXPECT_EQ(cellGlyph(CellMode::sextants, 62), 0x1FB3Bu);

@@ -58,11 +58,11 @@ EOF
 }
 
 # Terminals whose star sizes are measured and shown, not checked: the cells
-# of Xfce Terminal (10 x 23 pixels) and Alacritty (9 x 21, and no sextants
-# to draw thirds with) divide evenly into no sub-pixels that they draw;
-# qterminal draws the quadrants from its font, a pixel taller or shorter by
-# the row; kitty's pictures are the kitty back end's.
-UNEVEN_CELLS=(xfce4-terminal alacritty qterminal kitty)
+# of Alacritty (9 x 21 pixels, and no sextants to draw thirds with) divide
+# evenly into no sub-pixels that it draws; qterminal draws the quadrants
+# from its font, a pixel taller or shorter by the row; kitty's pictures are
+# the kitty back end's.
+UNEVEN_CELLS=(alacritty qterminal kitty)
 
 # Checks one screenshot's stars: each layer's commonest size is at least
 # 90 % of its stars, and the field is 4:3.

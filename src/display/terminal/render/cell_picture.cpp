@@ -205,6 +205,8 @@ std::uint32_t cellGlyph(CellMode mode, unsigned pattern) {
             // Both columns of a sextant's lit rows.
             return sextantGlyph((pattern & 1 ? 3 : 0) | (pattern & 2 ? 12 : 0) |
                                 (pattern & 4 ? 48 : 0));
+        case CellMode::upperSextants: return sextantGlyph(pattern & 15);
+        case CellMode::lowerSextants: return sextantGlyph((pattern & 15) << 2);
         case CellMode::sextants: return sextantGlyph(pattern & 63);
         case CellMode::braille: return 0x2800 + kBrailleDots[pattern & 255];
         case CellMode::automatic: break;
@@ -263,7 +265,11 @@ TerminalCell buildCellOf(const std::vector<std::uint8_t>& grid, const PictureLay
                                                                            : 0x2588;
         if (back != 0) return {whole, 1, 0};
         if (pattern == 0) return {0x20, kNoColour, 0};
-        if (layout.cellMode == CellMode::blocks || pattern == full) return {whole, 1, 0};
+        const bool partRows = layout.cellMode == CellMode::upperSextants ||
+                              layout.cellMode == CellMode::lowerSextants;
+        if (layout.cellMode == CellMode::blocks || (pattern == full && !partRows)) {
+            return {whole, 1, 0};
+        }
         return {cellGlyph(layout.cellMode, pattern), 1, 0};
     }
     if (layout.cellMode == CellMode::dots && back != palette.colour[0]) {
@@ -274,7 +280,12 @@ TerminalCell buildCellOf(const std::vector<std::uint8_t>& grid, const PictureLay
     }
     if (pattern == 0 || front == back) return {0x20, kNoColour, back};
     if (layout.cellMode == CellMode::dots) return {cellGlyph(CellMode::dots, pattern), front, back};
-    if (layout.cellMode == CellMode::blocks || pattern == full) return {0x20, kNoColour, front};
+    // Two rows of sextants leave the third dark: their full pattern is a glyph too.
+    const bool partRows =
+        layout.cellMode == CellMode::upperSextants || layout.cellMode == CellMode::lowerSextants;
+    if (layout.cellMode == CellMode::blocks || (pattern == full && !partRows)) {
+        return {0x20, kNoColour, front};
+    }
     return {cellGlyph(layout.cellMode, pattern), front, back};
 }
 

@@ -26,6 +26,10 @@ bool reaches(CellMode mode, int columns, int rows, int sourceWidth, int sourceHe
 // Even in a cell of this size: a terminal's own block drawing splits the
 // cell's pixels, which must divide by the sub-pixels.
 bool evenIn(CellMode mode, int cellWidthPx, int cellHeightPx) {
+    // Rows end at whole pixels rounded down: a cell 3q + 1 pixels tall has
+    // rows of q, q and q + 1, one of 3q + 2 rows of q, q + 1 and q + 1.
+    if (mode == CellMode::upperSextants) return cellWidthPx % 2 == 0 && cellHeightPx % 3 == 1;
+    if (mode == CellMode::lowerSextants) return cellWidthPx % 2 == 0 && cellHeightPx % 3 == 2;
     return cellWidthPx % cellModeWidth(mode) == 0 && cellHeightPx % cellModeHeight(mode) == 0;
 }
 
@@ -37,10 +41,15 @@ CellMode chooseCellMode(const TerminalCapabilities& terminal, int columns, int r
     const EvenCells& even = terminal.evenCells;
     const bool sized =
         even.ownBlockDrawing && terminal.cellWidthPx > 0 && terminal.cellHeightPx > 0;
+    const bool quadrantsEven =
+        even.quadrants && evenIn(CellMode::quadrants, terminal.cellWidthPx, terminal.cellHeightPx);
     const std::pair<CellMode, bool> modes[] = {
         {CellMode::halfBlocks, even.halfBlocks},
         {CellMode::thirds, even.sextants && sized},  // where the cell's size says it is even
         {CellMode::quadrants, even.quadrants},
+        // Where quadrants are not even but two rows of sextants are.
+        {CellMode::upperSextants, even.sextants && sized && !quadrantsEven},
+        {CellMode::lowerSextants, even.sextants && sized && !quadrantsEven},
         {CellMode::sextants, even.sextants},
         {CellMode::braille, even.braille},
     };

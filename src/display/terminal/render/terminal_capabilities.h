@@ -13,10 +13,25 @@ enum class PixelProtocol { none, sixel, kitty };
 // cell); dots are the full stop, the apostrophe and the colon, which every
 // 8-bit font has (1 x 2 sub-pixels, for terminals without UTF-8); the others
 // split a cell into 1 x 2, 1 x 3 (thirds, drawn with sextants), 2 x 2, 2 x 3
-// or 2 x 4 sub-pixels of at most two colours. automatic takes the pixel protocol if there is one,
+// or 2 x 4 sub-pixels of at most two colours. upperSextants and
+// lowerSextants are 2 x 2: the upper or lower two rows of sextants, for a
+// cell whose pixel rows split into three rows of which only those two have
+// one height (a cell 23 pixels tall splits into 7, 8 and 8); the third row
+// stays dark. automatic takes the pixel protocol if there is one,
 // else the least dense cells that reach the screen's resolution, else the densest, among the cells
 // that the terminal draws evenly.
-enum class CellMode { automatic, blocks, dots, halfBlocks, thirds, quadrants, sextants, braille };
+enum class CellMode {
+    automatic,
+    blocks,
+    dots,
+    halfBlocks,
+    thirds,
+    quadrants,
+    upperSextants,
+    lowerSextants,
+    sextants,
+    braille
+};
 
 // Which Unicode cells a terminal draws so that every lit sub-pixel has the
 // same size wherever it falls: terminals that draw block elements and
