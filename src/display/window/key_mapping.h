@@ -38,7 +38,7 @@ public:
 
 private:
     bool pressGaveKeystroke_ = false;
-    // A right Alt press whose text has not come yet, and its key.
+    // This is a right Alt press whose text has not come yet, and its key.
     std::optional<Keystroke> waitingForText_;
     DesktopKey waitingKey_;
 };

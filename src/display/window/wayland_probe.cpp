@@ -18,7 +18,7 @@ bool set(const char* name) {
 }
 
 #ifdef STARFIELD_HAVE_WAYLAND_CLIENT
-// The compositor's globals that SDL needs.
+// These are the compositor's globals that SDL needs.
 struct Globals {
     bool compositor = false;
     bool shell = false;

@@ -25,7 +25,7 @@ constexpr std::int64_t kMillisecondNs = 1'000'000;
 // In full screen the pointer hides after this long without moving.
 constexpr std::int64_t kPointerRestNs = 1'000'000'000;
 
-// Where the pointer is on the screen, as the display server says.
+// The display server says where the pointer is on the screen.
 std::optional<PointerWatch::Point> pointerOf(SDL_Window* window) {
     int x = 0, y = 0;
     if (!pointerOnScreen(window, x, y)) return std::nullopt;
@@ -133,9 +133,9 @@ private:
     }
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
-    // Minimised, hidden or fully covered by other windows.
+    // The window is minimised, hidden or fully covered by other windows.
     bool outOfView() const { return minimised_ || covered_; }
-    // Back on view: the picture as the display state is now.
+    // The window is back on view: it shows the display state as it is now.
     void backOnView();
     // In full screen the pointer hides once it has rested a second.
     void hideRestingPointer();

@@ -14,7 +14,7 @@ namespace starfield {
 
 namespace {
 
-// The smallest window that shows every column and row of the picture.
+// This is the smallest window that shows every column and row of the picture.
 constexpr int kLeastWidth = 320;
 constexpr int kLeastHeight = 240;
 
@@ -353,7 +353,7 @@ void WindowScreen::copyChangedPixels(std::uint32_t* pixels, int outputWidth, int
                 ++x;
                 continue;
             }
-            // The run of changes from x, with gaps shorter than kJoinedGap inside it.
+            // The run of changes starts at x and takes in gaps shorter than kJoinedGap.
             int end = x + 1, gap = 0;
             while (end < width && gap < kJoinedGap) {
                 gap = now[end] == before[end] ? gap + 1 : 0;
@@ -363,7 +363,7 @@ void WindowScreen::copyChangedPixels(std::uint32_t* pixels, int outputWidth, int
             const int x0 = place.x + firstScaledPixel(x, width, place.width);
             const int x1 = place.x + firstScaledPixel(end, width, place.width);
             if (x1 > x0) {
-                // The first output row of the run, then copies of it.
+                // The run's first output row is scaled, and the rows below copy it.
                 std::uint32_t* first = pixels + static_cast<std::size_t>(y0) * pitch;
                 for (int ox = x0; ox < x1; ++ox) {
                     const auto column =
