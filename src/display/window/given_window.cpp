@@ -8,7 +8,22 @@
 
 namespace starfield {
 
+namespace {
+
+// The connection that found the window stays open until SDL has its own: a
+// server whose last client leaves resets itself, and SDL's connection could
+// come while it does.
+Display* findingDisplay = nullptr;
+
+}  // namespace
+
+void doneFindingGivenWindow() {
+    if (findingDisplay) XCloseDisplay(findingDisplay);
+    findingDisplay = nullptr;
+}
+
 std::uint32_t findGivenWindow(std::uint32_t id, bool root, std::string& error) {
+    doneFindingGivenWindow();
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         error = "cannot draw in the given window: the X display cannot be opened";
@@ -28,7 +43,7 @@ std::uint32_t findGivenWindow(std::uint32_t id, bool root, std::string& error) {
         error = "cannot draw in the given window: it is an input-only window";
         window = 0;
     }
-    XCloseDisplay(display);
+    findingDisplay = display;
     return static_cast<std::uint32_t>(window);
 }
 

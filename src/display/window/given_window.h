@@ -16,6 +16,9 @@ namespace starfield {
 // root window of the display. 0 with `error` set when there is none.
 std::uint32_t findGivenWindow(std::uint32_t id, bool root, std::string& error);
 
+// Closes the connection that findGivenWindow kept open (once SDL has its own).
+void doneFindingGivenWindow();
+
 // Asks the X server for the window's key, pointer, size and expose events,
 // which SDL then reports as for its own windows (it selects none on a
 // foreign window). Button presses are asked for where no other client holds

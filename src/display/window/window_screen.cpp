@@ -226,8 +226,13 @@ bool WindowScreen::isDarkWindow(std::uint32_t windowId) {
 std::string WindowScreen::adopt(std::uint32_t windowId, bool root) {
     std::string why;
     const std::uint32_t id = findGivenWindow(windowId, root, why);
-    if (id == 0) return why;
-    if (why = startVideo(true); !why.empty()) return why;
+    if (id == 0) {
+        doneFindingGivenWindow();
+        return why;
+    }
+    why = startVideo(true);
+    doneFindingGivenWindow();
+    if (!why.empty()) return why;
     // Files dropped on the window are nothing to the run: SDL would mark
     // a window it did not make as taking them.
     SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
