@@ -36,20 +36,20 @@ retry 5 least_size || fail "the window was made smaller than 320 x 240"
 xdotool windowsize "$wid" 960 720
 retry 10 tool stars "$wid" || fail "no star field at its size again"
 
-# ticks_over SECONDS: the program's processor time over that long.
-ticks_over() {
+# cpu_over SECONDS: the program's processor time over that long, in microseconds.
+cpu_over() {
     local before
-    before=$(cpu_ticks "$program")
+    before=$(cpu_us "$program")
     sleep "$1"
-    echo $(($(cpu_ticks "$program") - before))
+    echo $(($(cpu_us "$program") - before))
 }
 # Out of view the run goes on: its processor time falls to its logic (here
 # bounded generously at half the time of the window on view).
 program=$(program_pid)
-shown=$(ticks_over 4)
+shown=$(cpu_over 4)
 xdotool windowminimize "$wid"
 sleep 0.5
-minimised=$(ticks_over 4)
+minimised=$(cpu_over 4)
 still_running "minimising ended the run"
 xdotool windowactivate "$wid" 2>/dev/null || wmctrl -i -a "$wid"
 retry 10 tool stars "$wid" || fail "no star field once the window is back"
@@ -62,11 +62,11 @@ retry 10 test -s "$work/cover.id" || fail "the covering window was not made"
 cover=$(cat "$work/cover.id")
 wmctrl -i -r "$cover" -b add,above 2>/dev/null || true
 sleep 0.5
-covered=$(ticks_over 4)
+covered=$(cpu_over 4)
 exec 5>&-
-echo "processor time over 4 s: on view $shown ticks, minimised $minimised, covered $covered"
-((minimised * 2 <= shown)) || fail "minimised, the window takes $minimised ticks against $shown"
-((covered * 2 <= shown)) || fail "covered, the window takes $covered ticks against $shown"
+echo "processor time over 4 s: on view $shown us, minimised $minimised us, covered $covered us"
+((minimised * 2 <= shown)) || fail "minimised, the window takes $minimised us against $shown"
+((covered * 2 <= shown)) || fail "covered, the window takes $covered us against $shown"
 retry 10 tool stars "$wid" || fail "no star field once the window is uncovered"
 
 # Destroyed by another program: a quiet end with status 0.

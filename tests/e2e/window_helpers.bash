@@ -113,5 +113,6 @@ start_wm() {
 # program_pid: the program itself, under the terminal runner of start_starfield.
 program_pid() { pgrep -P "$sf" | head -1; }
 
-# cpu_ticks PID: the processor time the process has used, in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# cpu_us PID: the processor time the process has used, in microseconds
+# (finer than /proc/PID/stat's clock ticks).
+cpu_us() { awk '{print int($1 / 1000)}' "/proc/$1/schedstat"; }
