@@ -1156,7 +1156,9 @@ TEST(RunDeflater, InflatesToTheBytesGiven) {
             want.insert(want.end(), again.begin(), again.end());
             deflater.zeros(run);
             want.insert(want.end(), run, 0);
+            const std::size_t promised = deflater.bytesWhenFinished();
             deflater.finish();
+            ASSERT_LE(stream.size(), promised) << run << " " << distance;
             std::vector<unsigned char> got(want.size() + 16);
             uLongf size = got.size();
             ASSERT_EQ(uncompress(got.data(), &size, stream.data(), stream.size()), Z_OK)

@@ -35,7 +35,7 @@ public:
     // The bytes of the stream so far, and those it will have once the zeros
     // still owed and its end are written, at most.
     std::size_t bytes() const { return out_.size(); }
-    std::size_t bytesWhenFinished() const { return out_.size() + zeros_ / 1000 + 10; }
+    std::size_t bytesWhenFinished() const { return out_.size() + zeros_ / 1000 + 32; }
 
     // The stream as it stands, to go back to: what was written after it is
     // dropped.
