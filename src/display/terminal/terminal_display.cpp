@@ -63,7 +63,9 @@ bool TerminalDisplay::outputReady() {
 }
 
 void TerminalDisplay::sendPicture(std::string& bytes) {
-    writer_.sendPicture(bytes, capabilities_.pixels != PixelProtocol::none, monotonicNs());
+    // Sixel pictures are large and slow to draw: each is fenced. Kitty's are
+    // small edits of what changed, fenced as cells are.
+    writer_.sendPicture(bytes, capabilities_.pixels == PixelProtocol::sixel, monotonicNs());
 }
 
 void TerminalDisplay::renderPicture(std::string& into) {
