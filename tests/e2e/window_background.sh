@@ -39,12 +39,7 @@ await_exit 15
 retry 5 tool only-colour "$root" 336699 || fail "the root window's background is not back after a key"
 
 # Another program's window, white.
-mkfifo "$work/made.hold"
-tool make 640 400 <"$work/made.hold" >"$work/made" &
-pids+=($!)
-exec 5>"$work/made.hold"
-retry 15 test -s "$work/made" || fail "the test window was not made"
-given=$(cat "$work/made")
+make_window 640 400
 start_given --window-id="$given"
 retry 20 tool stars "$given" || fail "no star field in the given window"
 kill -TERM "$sf"

@@ -9,17 +9,6 @@ start_x
 root=$(xdotool search --maxdepth 0 '' 2>/dev/null | head -1)
 [[ -n $root ]] || root=$("$py" -c 'from Xlib import display; print(hex(display.Display().screen().root.id))')
 
-# make_window W H: another program's window; sets given (its id) and maker.
-make_window() {
-    mkfifo "$work/hold.$1x$2"
-    tool make "$1" "$2" <"$work/hold.$1x$2" >"$work/made" &
-    maker=$!
-    pids+=("$maker")
-    exec 5>"$work/hold.$1x$2"
-    retry 15 test -s "$work/made" || fail "the test window was not made"
-    given=$(cat "$work/made")
-}
-
 # start_given ENV... -- ARGS...: the program, as a screensaver program
 # starts its hack (no terminal), drawing in a given window; sets sf.
 start_given() {

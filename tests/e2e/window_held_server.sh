@@ -7,12 +7,7 @@
 source "$(dirname "$0")/window_helpers.bash"
 start_x
 
-mkfifo "$work/made.hold"
-tool make 640 400 <"$work/made.hold" >"$work/made" &
-pids+=($!)
-exec 5>"$work/made.hold"
-retry 15 test -s "$work/made" || fail "the test window was not made"
-given=$(cat "$work/made")
+make_window 640 400
 
 "$starfield" --window-id="$given" </dev/null >"$work/out" 2>"$work/starfield.err" 5>&- &
 sf=$!

@@ -87,6 +87,19 @@ await_exit() {
     done
 }
 
+# make_window W H: another program's window, white; sets given (its id) and
+# maker (its tool's pid). The window stays while file descriptor 5 is open,
+# which the program under test is started without (5>&-).
+make_window() {
+    mkfifo "$work/hold.$1x$2"
+    tool make "$1" "$2" <"$work/hold.$1x$2" >"$work/made" &
+    maker=$!
+    pids+=("$maker")
+    exec 5>"$work/hold.$1x$2"
+    retry 15 test -s "$work/made" || fail "the test window was not made"
+    given=$(cat "$work/made")
+}
+
 still_running() { kill -0 "$sf" 2>/dev/null || fail "the program ended early: $*"; }
 
 # close_window: asks the window to close, as a window manager's close

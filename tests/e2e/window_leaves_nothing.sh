@@ -27,12 +27,7 @@ leaves_nothing() {
     [[ $after == "$before" ]] || fail "$1 left processes behind: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"
 }
 
-mkfifo "$work/made.hold"
-tool make 640 400 <"$work/made.hold" >"$work/made" &
-pids+=($!)
-exec 5>"$work/made.hold"
-retry 15 test -s "$work/made" || fail "the test window was not made"
-given=$(cat "$work/made")
+make_window 640 400
 
 runs() {
     before=$(on_display)

@@ -48,12 +48,8 @@ xrandr --output DUMMY1 --mode 1024x768 --right-of DUMMY0
     fail "two monitors were not made: $(xrandr --listmonitors | tr '\n' ' ')"
 
 # Another program's window, white, on the second monitor.
-mkfifo "$work/made.hold"
-tool make 600 400 <"$work/made.hold" >"$work/made" &
-pids+=($!)
-exec 5>"$work/made.hold"
-retry 15 test -s "$work/made" || fail "the test window was not made"
-xdotool windowmove "$(cat "$work/made")" 1400 100
+make_window 600 400
+xdotool windowmove "$given" 1400 100
 retry 5 tool screen-colour 1400 100 600 400 ffffff || fail "the white window is not on the second monitor"
 
 # saver_on MONITOR X Y: the screensaver with the pointer at X, Y.
