@@ -11,6 +11,7 @@
 #include <string>
 
 #include "display/terminal/terminal_display.h"
+#include "pty_output.h"
 
 namespace starfield {
 
@@ -34,17 +35,7 @@ protected:
         close(master_);
     }
     // Everything the display sent so far.
-    std::string sent() {
-        std::string all;
-        char buffer[65536];
-        pollfd in{master_, POLLIN, 0};
-        while (poll(&in, 1, 20) > 0 && (in.revents & POLLIN)) {
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            all.append(buffer, static_cast<std::size_t>(n));
-        }
-        return all;
-    }
+    std::string sent() { return readWhatArrived(master_); }
     void answer(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/display_backend.h"
+#include "pty_output.h"
 
 namespace starfield {
 
@@ -35,17 +36,7 @@ protected:
         if (master_ >= 0) close(master_);
     }
     // Everything the terminal has been given so far.
-    std::string received() {
-        std::string all;
-        char buffer[65536];
-        pollfd in{master_, POLLIN, 0};
-        while (poll(&in, 1, 20) > 0 && (in.revents & POLLIN)) {
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            all.append(buffer, static_cast<std::size_t>(n));
-        }
-        return all;
-    }
+    std::string received() { return readWhatArrived(master_); }
 
     int master_ = -1;
     int slave_ = -1;
