@@ -8,23 +8,12 @@ lines for a shell's eval:
 """
 import sys
 
+from shot_figures import ppm_pixels
+
 
 def read_rgb(path):
-    data = open(path, "rb").read()
-    fields = []
-    at = 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at)
-            continue
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    return int(fields[1]), int(fields[2]), data[at + 1:]
+    with open(path, "rb") as f:
+        return ppm_pixels(f.read())
 
 
 def main():

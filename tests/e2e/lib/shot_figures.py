@@ -13,7 +13,8 @@ import sys
 from collections import Counter
 
 
-def read_ppm(data):
+def ppm_pixels(data):
+    """The width, the height and the RGB bytes of a binary PPM image."""
     fields = []
     at = 0
     while len(fields) < 4:
@@ -29,7 +30,11 @@ def read_ppm(data):
         at = end
     at += 1
     width, height = int(fields[1]), int(fields[2])
-    pixels = data[at:at + width * height * 3]
+    return width, height, data[at:at + width * height * 3]
+
+
+def read_ppm(data):
+    width, height, pixels = ppm_pixels(data)
     grey = [(77 * pixels[i] + 150 * pixels[i + 1] + 29 * pixels[i + 2]) >> 8
             for i in range(0, len(pixels), 3)]
     return width, height, grey
