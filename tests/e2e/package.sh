@@ -86,10 +86,15 @@ else
   fi
 
   # lintian, its informational tags too (the hardening flags among them):
-  # nothing at all.
+  # nothing at all. The sanitizer build is never packed for users and has
+  # checks of its own instead of the hardening flags (fortifying needs the
+  # optimiser), so there only the hardening tags are expected.
   lintian --display-info --display-experimental --pedantic --tag-display-limit 0 "$deb" \
     >"$work/lintian.log" 2>&1 || fail "lintian failed: $(tr '\n' ' ' <"$work/lintian.log")"
   tags=$(grep -E '^[EWIPX]: ' "$work/lintian.log" || true)
+  if grep -qx 'STARFIELD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    tags=$(grep -vE '^I: starfield: hardening-no-(bindnow|fortify-functions|relro) ' <<<"$tags" || true)
+  fi
   [[ -z $tags ]] || fail "lintian: $(tr '\n' ' ' <<<"$tags")"
 
   desktop=$root/usr/share/applications/starfield.desktop
