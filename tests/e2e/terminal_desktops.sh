@@ -22,7 +22,7 @@ grep -q 'the end' "$WORK/title.txt" && fail "the title's file holds more than th
 cat >"$WORK/walk.sh" <<EOF
 cat '$WORK/title.txt'
 printf '@@cat@@\\r\\033[K'
-sleep 2
+until [ -e '$WORK/cat-seen' ]; do sleep 0.1; done
 printf '\\033[H\\033[2J'
 '$STARFIELD'
 printf '@@plain@@\\r\\033[K'; stty size >'$WORK/size'
@@ -60,9 +60,8 @@ EOF
 # Terminals whose star sizes are measured and shown, not checked: the cells
 # of Alacritty (9 x 21 pixels, and no sextants to draw thirds with) divide
 # evenly into no sub-pixels that it draws; qterminal draws the quadrants
-# from its font, a pixel taller or shorter by the row; kitty's pictures are
-# the kitty back end's.
-UNEVEN_CELLS=(alacritty qterminal kitty)
+# from its font, a pixel taller or shorter by the row.
+UNEVEN_CELLS=(alacritty qterminal)
 
 # Checks one screenshot's stars: each layer's commonest size is at least
 # 90 % of its stars, and the field is 4:3.
@@ -82,29 +81,66 @@ check_stars() {
     ((aspect_milli >= 1280 && aspect_milli <= 1390)) || fail "$T $name: the field is not 4:3 ($aspect_milli)"
 }
 
+# Whether the last comparison's differences fit in a cursor.
+cursor_sized() { ((differ_width <= WIDTH / 40 && differ_height <= HEIGHT / 10)); }
+
+# Takes screenshots ($1) until two in a row show the same text (a blinking
+# cursor aside), at most 10 s, and keeps the left 7/10 of the last in
+# $WORK/$2. The title's first 8 lines of the terminal's $3 rows are the top
+# 8/$3 of the window; at 24 rows its top eighth may be menu and tab bars (a
+# terminal of more rows here is an xterm, which has none), so text is looked
+# for below.
+settled_crop() {
+    local i part band top=0
+    ((${3} == 24)) && top=$((HEIGHT / 8))
+    rm -f "$WORK/$2.before"
+    for ((i = 0; i < 20; i++)); do
+        sleep 0.5
+        shot "$1"
+        part="$((WIDTH * 7 / 10))x$HEIGHT+0+0"
+        band="$((WIDTH * 7 / 10))x$((HEIGHT * 8 / $3 - top))+0+$top"
+        convert "$WORK/$1.png" -crop "$part" +repage ppm:"$WORK/$2"
+        (($(convert "$WORK/$1.png" -crop "$band" +repage -format %k info:) > 1)) || continue
+        if [[ -e $WORK/$2.before ]]; then
+            eval "$(python3 "$LIB/shot_difference.py" "$WORK/$2.before" "$WORK/$2" 2>/dev/null ||
+                echo differ_width=$WIDTH differ_height=$HEIGHT)"
+            cursor_sized && return 0
+        fi
+        mv "$WORK/$2" "$WORK/$2.before"
+    done
+    return 1
+}
+
 walk_terminal() {
     T=$1
     # A small font is for a large window: its cells are coloured blanks.
     local size=(80 24)
     [[ $T == xterm-5x7 ]] && size=(200 120)
+    rm -f "$WORK/cat-seen"
     open_terminal "$T" "${size[@]}" "bash $WORK/walk.sh"
     wait_for_mark cat
-    sleep 1
-    shot "$T-cat"
+    # The title's 53 columns of the 80, away from a scroll bar that the
+    # clearing moved.
+    local part
+    settled_crop "$T-cat" cat.ppm "${size[1]}" || fail "$T: the lines cat wrote do not settle on the screen"
+    touch "$WORK/cat-seen"
     # The program's title, written once the screen is clear.
     wait_for_output $'\e[2J' 10 || fail "$T: the screen was not cleared"
     wait_for_count 'Esc> Quits' 2 || fail "$T: no title"
-    sleep 1.5
-    shot "$T-title"
-    # The title's 53 columns of the 80, away from a scroll bar that the
-    # clearing moved.
-    local part="$((WIDTH * 7 / 10))x$HEIGHT+0+0"
-    convert "$WORK/$T-cat.png" -crop "$part" +repage ppm:"$WORK/cat.ppm"
-    convert "$WORK/$T-title.png" -crop "$part" +repage ppm:"$WORK/title.ppm"
-    eval "$(python3 "$LIB/shot_difference.py" "$WORK/cat.ppm" "$WORK/title.ppm")"
-    # Only the cursor, which cat leaves on the line after the title, may differ.
+    # Only the cursor, which cat leaves on the line after the title, may
+    # differ. A terminal under load may paint late, so the title has a few
+    # seconds to come out as cat's did.
+    local i
+    for ((i = 0; i < 12; i++)); do
+        sleep 0.5
+        shot "$T-title"
+        part="$((WIDTH * 7 / 10))x$HEIGHT+0+0"
+        convert "$WORK/$T-title.png" -crop "$part" +repage ppm:"$WORK/title.ppm"
+        eval "$(python3 "$LIB/shot_difference.py" "$WORK/cat.ppm" "$WORK/title.ppm")"
+        cursor_sized && break
+    done
     echo "$T title: $differing pixels differ from cat's in ${differ_width}x$differ_height"
-    ((differ_width <= WIDTH / 40 && differ_height <= HEIGHT / 10)) ||
+    cursor_sized ||
         fail "$T: the title is not what cat shows ($differing pixels in ${differ_width}x$differ_height at $differ_left,$differ_top)"
 
     press Return
@@ -149,9 +185,7 @@ walk_terminal() {
     close_terminal
 }
 
-# kitty is walked on request only: after a maximise its pictures show the
-# stars as streaks (the kitty back end's, measured: 4 x 13 pixels each).
-for T in ${STARFIELD_TERMINALS:-${DESKTOP_TERMINALS[*]/kitty/}}; do
+for T in ${STARFIELD_TERMINALS:-${DESKTOP_TERMINALS[*]}}; do
     if ! have_terminal "$T"; then
         echo "$T is not installed"
         continue

@@ -45,7 +45,12 @@ start_group() {
 }
 
 # An Xvfb of the screen size $1 (default 1280x960) with openbox on it.
+# The terminals keep their settings in a folder of the test's own, so each
+# starts as on its first run on a new machine: a qterminal that was
+# maximised once opens maximised ever after.
 start_desktop() {
+    export XDG_CONFIG_HOME=$WORK/config
+    mkdir -p "$XDG_CONFIG_HOME"
     start_xvfb "${1:-1280x960}"
     setsid openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
     STARTED_GROUPS+=("$!")
@@ -171,7 +176,12 @@ open_terminal() {
             start_group konsole --separate -p "TerminalColumns=$columns" \
                 -p "TerminalRows=$rows" -e "${run[@]}"
             ;;
-        qterminal) start_group qterminal --geometry "${columns}x$rows" -e "${run[@]}" ;;
+        qterminal)
+            # Its -geometry is Qt's, in pixels: 10 x 24-pixel cells in its
+            # first-run font, with the menu, the tab bar and a scroll bar.
+            start_group qterminal -geometry "$((columns * 10 + 25))x$((rows * 24 + 64))" \
+                -e "${run[@]}"
+            ;;
         alacritty)
             class=Alacritty
             start_group env LIBGL_ALWAYS_SOFTWARE=1 alacritty -o "window.dimensions.columns=$columns" \
