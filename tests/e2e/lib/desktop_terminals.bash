@@ -188,7 +188,10 @@ open_terminal() {
                 -o "window.dimensions.lines=$rows" -e "${run[@]}"
             ;;
         kitty)
-            start_group env LIBGL_ALWAYS_SOFTWARE=1 kitty -o remember_window_size=no \
+            # Drawn in software on one thread: on a machine of many slow
+            # cores, more threads put kitty's frames on the screen in more
+            # pieces for a screenshot to catch.
+            start_group env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 kitty -o remember_window_size=no \
                 -o "initial_window_width=${columns}c" -o "initial_window_height=${rows}c" \
                 -e "${run[@]}"
             ;;
