@@ -57,25 +57,36 @@ sys.stdout.buffer.write(data[start + len(sys.argv[2]) + 8:end])
 EOF
 }
 
-# Terminals whose star sizes are measured and shown, not checked: the cells
-# of Alacritty (9 x 21 pixels, and no sextants to draw thirds with) divide
-# evenly into no sub-pixels that it draws; qterminal draws the quadrants
-# from its font, a pixel taller or shorter by the row.
-UNEVEN_CELLS=(alacritty qterminal)
+# Stars move along their lines, so a star keeps one size as it moves where
+# the stars of a line have one size; nearly all the stars of a layer have
+# one size where each sub-pixel of the cells is as tall as every other.
+# qterminal draws the quadrants from its font, placed a fraction of a pixel
+# lower or higher by the line, so that the edge row of a light grey star is
+# lit on some lines and not on others: its stars keep their sizes as they
+# move, but not every line's are the same. The cells of Alacritty (9 x 21
+# pixels, and no sextants to draw thirds with) divide evenly into no
+# sub-pixels that it draws: its figures are shown, not checked.
+UNEVEN_LINES=(qterminal)
+UNEVEN_CELLS=(alacritty)
 
-# Checks one screenshot's stars: each layer's commonest size is at least
-# 90 % of its stars, and the field is 4:3.
+# Checks one screenshot's stars: in each layer at least 90 % of the stars
+# keep one size along their lines and, but in the terminals above, 90 %
+# have its commonest size; and the field is 4:3.
 check_stars() {
     local name=$1 layer
     shot "$name"
     eval "$(star_figures "$name")"
     echo "$T $name: ${WIDTH}x$HEIGHT, $stars stars over ${span_width}x$span_height" \
-        "(aspect $aspect_milli), near $near_stars x $near_size ($near_share %)," \
-        "middle $middle_stars x $middle_size ($middle_share %), far $far_stars x $far_size ($far_share %)"
+        "(aspect $aspect_milli), near $near_stars x $near_size ($near_share %, lines $near_line_share %)," \
+        "middle $middle_stars x $middle_size ($middle_share %, lines $middle_line_share %)," \
+        "far $far_stars x $far_size ($far_share %, lines $far_line_share %)"
     ((stars > 200)) || fail "$T $name: only $stars stars on the screenshot"
     for layer in near middle far; do
-        local count="${layer}_stars" share="${layer}_share"
+        local count="${layer}_stars" share="${layer}_share" line_share="${layer}_line_share"
         [[ " ${UNEVEN_CELLS[*]} " == *" $T "* ]] && continue
+        ((${!count} < 20 || ${!line_share} >= 90)) ||
+            fail "$T $name: the $layer stars change size as they move"
+        [[ " ${UNEVEN_LINES[*]} " == *" $T "* ]] && continue
         ((${!count} < 20 || ${!share} >= 90)) || fail "$T $name: the $layer stars are of several sizes"
     done
     ((aspect_milli >= 1280 && aspect_milli <= 1390)) || fail "$T $name: the field is not 4:3 ($aspect_milli)"

@@ -18,6 +18,10 @@ near (white), middle (light grey) or far (dark grey). Printed:
                    cut by the window's edge): the pieces
                    at most one and a half times that size a side (wider or
                    taller ones are stars side by side, not a star that grew)
+  LAYER_line_share the percentage of those stars that have the commonest
+                   size among the stars of their line (the same top row,
+                   lines of two stars or more): stars move along their line,
+                   so this is how many keep one size as they move
   largest_area     the pixels of the largest piece's box
 """
 import os
@@ -97,17 +101,24 @@ def main():
     largest = 0
     for name, floor, ceiling in LAYERS:
         sizes = Counter()
+        stars = []
         for x0, y0, x1, y1, peak in pieces:
             # A piece that the window's edge cuts is no whole star.
             whole = x0 > 0 and y0 > 0 and x1 < width - 1 and y1 < height - 1
             if whole and floor < peak <= ceiling:
-                sizes[f"{x1 - x0 + 1}x{y1 - y0 + 1}"] += 1
-        size, most = sizes.most_common(1)[0] if sizes else ("0x0", 0)
-        w, h = (int(n) for n in size.split("x"))
-        single = sum(n for key, n in sizes.items()
-                     if int(key.split("x")[0]) * 2 <= w * 3 and int(key.split("x")[1]) * 2 <= h * 3)
-        print(f"{name}_stars={single}\n{name}_size={size}")
-        print(f"{name}_share={most * 100 // single if single else 0}")
+                sizes[(x1 - x0 + 1, y1 - y0 + 1)] += 1
+                stars.append((y0, (x1 - x0 + 1, y1 - y0 + 1)))
+        (w, h), most = sizes.most_common(1)[0] if sizes else ((0, 0), 0)
+        single = [(line, size) for line, size in stars if size[0] * 2 <= w * 3 and size[1] * 2 <= h * 3]
+        print(f"{name}_stars={len(single)}\n{name}_size={w}x{h}")
+        print(f"{name}_share={most * 100 // len(single) if single else 0}")
+        lines = {}
+        for line, size in single:
+            lines.setdefault(line, Counter())[size] += 1
+        on_lines = [counts for counts in lines.values() if sum(counts.values()) >= 2]
+        in_lines = sum(sum(counts.values()) for counts in on_lines)
+        agreeing = sum(counts.most_common(1)[0][1] for counts in on_lines)
+        print(f"{name}_line_share={agreeing * 100 // in_lines if in_lines else 100}")
     for x0, y0, x1, y1, _ in pieces:
         largest = max(largest, (x1 - x0 + 1) * (y1 - y0 + 1))
     print(f"largest_area={largest}")
