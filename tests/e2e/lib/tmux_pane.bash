@@ -139,9 +139,20 @@ signal_starfield() {
 # After a stop ($1 says what stopped it): the terminal is as the stop left it
 # (restored, status 148), "fg" brings the moving picture back, and Esc then
 # ends the run with the terminal settings as they were before it.
+# The processes on the pane's terminal, with their states and the signals
+# each has pending, blocked and caught: what a stuck run was doing.
+pane_processes() {
+    local tty pid
+    tty=$(tm display -p -t t '#{pane_tty}')
+    ps -t "$tty" -o pid=,pgid=,tpgid=,stat=,wchan:24=,args= 2>/dev/null
+    for pid in $(ps -t "$tty" -o pid= 2>/dev/null); do
+        echo "$pid: $(grep -E '^(SigPnd|ShdPnd|SigBlk|SigIgn|SigCgt)' "/proc/$pid/status" 2>/dev/null | tr '\n\t' '  ')"
+    done
+}
+
 expect_stop_then_resume() {
     local what=$1 first
-    wait_for 'Stopped' 20 || fail "$what did not stop the run"
+    wait_for 'Stopped' 20 || fail "$what did not stop the run; on the pane's terminal:"$'\n'"$(pane_processes)"
     expect_restored 148
     rm -f "$WORK/after"
     type_line "fg; stty -g > after"
