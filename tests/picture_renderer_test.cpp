@@ -1330,6 +1330,30 @@ TEST(PictureCaps, EverySurfaceHasOne) {
     }
 }
 
+// Konsole paints what an image leaves of its last cell row in its own
+// background, so a sixel image fills whole rows, in a 4:3 shape, whether
+// the window's width, its height or the cap sets the picture's size.
+TEST(PictureCaps, SixelImagesFillWholeCellRows) {
+    struct Case {
+        const char* what;
+        int columns, rows, cellWidth, cellHeight;
+    };
+    for (const Case& c :
+         {Case{"height sets it", 80, 24, 8, 17}, Case{"width sets it", 60, 60, 9, 20},
+          Case{"capped, maximised Konsole", 157, 49, 8, 18},
+          Case{"capped, odd cells", 400, 300, 7, 13}}) {
+        TerminalCapabilities t = pixelTerminal(PixelProtocol::sixel, c.columns, c.rows);
+        t.cellWidthPx = c.cellWidth;
+        t.cellHeightPx = c.cellHeight;
+        const PictureLayout l = layOutPicture(t, 320, 200);
+        EXPECT_EQ(l.imageHeight % c.cellHeight, 0) << c.what << ": " << l.imageHeight;
+        EXPECT_EQ(l.rows * c.cellHeight, l.imageHeight) << c.what;
+        EXPECT_NEAR(l.imageWidth * 3, l.imageHeight * 4, 4) << c.what;
+        EXPECT_LE(l.imageWidth, std::min(1000, c.columns * c.cellWidth)) << c.what;
+        EXPECT_LE(l.top + l.rows, c.rows - 1) << c.what;  // clear of the last row
+    }
+}
+
 }  // namespace pixels
 
 // --- changes listed as they are plotted ----------------------------------

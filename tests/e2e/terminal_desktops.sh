@@ -4,7 +4,8 @@
 #  - the title is pixel for pixel what `cat` shows of the same lines in that
 #    terminal (no query shows as text);
 #  - nearly every star of a layer has one size in pixels as the stars move;
-#  - the star field is 4:3 at the start, after a maximise and after a resize;
+#  - the star field is 4:3 at the start, after a maximise and after a resize,
+#    with no stripe of the terminal's background beside it;
 #  - Esc ends the run through the fall and "the end.";
 #  - with LANG=C every star is a small point, within a quarter of a cell;
 #  - with TERM=dumb no escape sequence at all, and the keys still end it.
@@ -90,6 +91,11 @@ check_stars() {
         ((${!count} < 20 || ${!share} >= 90)) || fail "$T $name: the $layer stars are of several sizes"
     done
     ((aspect_milli >= 1280 && aspect_milli <= 1390)) || fail "$T $name: the field is not 4:3 ($aspect_milli)"
+    # No stripe of the terminal's own background between the picture and
+    # its black margin (Konsole paints what a sixel image leaves of a cell).
+    eval "$(python3 "$LIB/picture_border.py" "$WORK/$name.png")"
+    ((border_columns == 0 && border_rows == 0)) ||
+        fail "$T $name: $border_columns columns and $border_rows rows of the terminal's background"
 }
 
 # Whether the last comparison's differences fit in a cursor.

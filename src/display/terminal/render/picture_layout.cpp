@@ -124,7 +124,19 @@ PictureLayout layOutPicture(const TerminalCapabilities& terminal, int sourceWidt
         case Surface::kitty: width = std::min(width, kMostKittyWidthPx); break;
         case Surface::sixel: width = std::min(width, kMostSixelWidthPx); break;
     }
-    const double height = width / shape;
+    double height = width / shape;
+    if (layout.surface == Surface::sixel) {
+        // Konsole paints the rest of a cell row that an image ends in with
+        // its own background: a stripe under the picture whenever its width
+        // sets its size. The image fills whole rows instead, a pixel more
+        // where that is all it takes.
+        int wholeRows = static_cast<int>(std::floor((height + 1) / ch));
+        if (wholeRows >= 1 && std::floor(wholeRows * ch * shape) > width) --wholeRows;
+        if (wholeRows >= 1) {
+            height = wholeRows * ch;
+            width = std::floor(height * shape);
+        }
+    }
 
     // Large enough for every pixel, and by a whole number across: kitty
     // enlarges the screen-sized image itself. Its nearest neighbour at any
