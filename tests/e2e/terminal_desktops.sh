@@ -101,22 +101,28 @@ check_stars() {
 # Whether the last comparison's differences fit in a cursor.
 cursor_sized() { ((differ_width <= WIDTH / 40 && differ_height <= HEIGHT / 10)); }
 
+# Takes a screenshot ($1) and keeps the left 7/10 of it, the title's 53
+# columns of the 80, away from a scroll bar that the clearing moved, in
+# $WORK/$2.
+shot_title_part() {
+    shot "$1"
+    convert "$WORK/$1.png" -crop "$((WIDTH * 7 / 10))x$HEIGHT+0+0" +repage ppm:"$WORK/$2"
+}
+
 # Takes screenshots ($1) until two in a row show the same text (a blinking
-# cursor aside), at most 10 s, and keeps the left 7/10 of the last in
+# cursor aside), at most 10 s, keeping the title part of the last in
 # $WORK/$2. The title's first 8 lines of the terminal's $3 rows are the top
 # 8/$3 of the window; at 24 rows its top eighth may be menu and tab bars (a
 # terminal of more rows here is an xterm, which has none), so text is looked
 # for below.
 settled_crop() {
-    local i part band top=0
+    local i band top=0
     ((${3} == 24)) && top=$((HEIGHT / 8))
     rm -f "$WORK/$2.before"
     for ((i = 0; i < 20; i++)); do
         sleep 0.5
-        shot "$1"
-        part="$((WIDTH * 7 / 10))x$HEIGHT+0+0"
+        shot_title_part "$1" "$2"
         band="$((WIDTH * 7 / 10))x$((HEIGHT * 8 / $3 - top))+0+$top"
-        convert "$WORK/$1.png" -crop "$part" +repage ppm:"$WORK/$2"
         (($(convert "$WORK/$1.png" -crop "$band" +repage -format %k info:) > 1)) || continue
         if [[ -e $WORK/$2.before ]]; then
             eval "$(python3 "$LIB/shot_difference.py" "$WORK/$2.before" "$WORK/$2" 2>/dev/null ||
@@ -136,9 +142,6 @@ walk_terminal() {
     rm -f "$WORK/cat-seen"
     open_terminal "$T" "${size[@]}" "bash $WORK/walk.sh"
     wait_for_mark cat
-    # The title's 53 columns of the 80, away from a scroll bar that the
-    # clearing moved.
-    local part
     settled_crop "$T-cat" cat.ppm "${size[1]}" || fail "$T: the lines cat wrote do not settle on the screen"
     touch "$WORK/cat-seen"
     # The program's title, written once the screen is clear.
@@ -150,9 +153,7 @@ walk_terminal() {
     local i
     for ((i = 0; i < 12; i++)); do
         sleep 0.5
-        shot "$T-title"
-        part="$((WIDTH * 7 / 10))x$HEIGHT+0+0"
-        convert "$WORK/$T-title.png" -crop "$part" +repage ppm:"$WORK/title.ppm"
+        shot_title_part "$T-title" title.ppm
         eval "$(python3 "$LIB/shot_difference.py" "$WORK/cat.ppm" "$WORK/title.ppm")"
         cursor_sized && break
     done

@@ -17,29 +17,12 @@ wait_for_output $'\e_Ga=T' 30 || fail "no kitty image"
 sleep 1
 pid=$(cat "$WORK/pid")
 
+# kitty caught between two edits of one picture, or its drawing in
+# software half put on the screen, leaves 1 to 8 stars of about 295 in no
+# picture held when it has room to spare, up to half of them when it has
+# none (taken again then); resending the whole image left 10-25 %.
 for n in 1 2 3 4 5 6; do
-    # A screenshot now and then catches kitty between two edits of one
-    # picture, or its drawing in software half put on the screen (1 to 8
-    # stars of about 295 when kitty has room to spare, up to half of them
-    # when it has none); resending the whole image left 10-25 % of the
-    # stars in no picture held. A screenshot that caught such a moment is
-    # taken again, up to three times: what is drawn wrong stays wrong.
-    for attempt in 1 2 3; do
-        shot "kitty-$n"
-        taken=$(date +%s.%N)
-        eval "$(python3 "$LIB/held_pictures.py" "$WORK/kitty-$n.png" "$WORK/frames" "$taken")"
-        echo "shot $n.$attempt: $stars stars ($near_stars near, $middle_stars middle, $far_stars far)," \
-            "frame $best (of $candidates written in the second before), $unmatched unmatched"
-        ((unmatched * 20 <= stars)) && break
-        sleep 0.1
-    done
-    ((candidates > 0)) || fail "shot $n: no picture held in the second before it"
-    ((stars > 200)) || fail "shot $n: too few stars: $stars"
-    for layer in near middle far; do
-        count=${layer}_stars
-        ((${!count} > 60)) || fail "shot $n: $layer stars not in their brightness: ${!count}"
-    done
-    ((unmatched * 20 <= stars)) || fail "shot $n: $unmatched of $stars stars in no picture held"
+    check_held_shot "$n" "$WORK/kitty-$n.png" 5 shot "kitty-$n"
     sleep 0.3
 done
 

@@ -13,31 +13,16 @@ sleep 0.5
 
 window=$(xdotool search --class xterm | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
+# Inside the window's border of 2 pixels: the picture starts at its top.
+inner_shot() {
+    import -window root shot.png
+    convert shot.png -crop $((WIDTH - 4))x$((HEIGHT - 4))+$((X + 2))+$((Y + 2)) +repage "$1"
+}
+# xterm has no synchronized output: a screenshot may catch a picture half
+# drawn, a few of its stars still where the last one had them (1 to 13 of
+# about 295 here, more on a busy machine).
 for n in 1 2 3; do
-    # xterm has no synchronized output: a screenshot may catch a picture
-    # half drawn, a few of its stars still where the last one had them
-    # (1 to 13 of about 295 here, more on a busy machine). A screenshot
-    # that caught such a moment is taken again, up to three times: what
-    # is drawn wrong stays wrong.
-    for attempt in 1 2 3; do
-        import -window root shot.png
-        taken=$(date +%s.%N)
-        # Inside the window's border of 2 pixels: the picture starts at its top.
-        convert shot.png -crop $((WIDTH - 4))x$((HEIGHT - 4))+$((X + 2))+$((Y + 2)) +repage \
-            "inner-$n.png"
-        eval "$(python3 "$LIB/held_pictures.py" "inner-$n.png" "$WORK/frames" "$taken")"
-        echo "shot $n.$attempt: $stars stars ($near_stars near, $middle_stars middle," \
-            "$far_stars far), frame $best, $unmatched unmatched"
-        ((unmatched * 100 <= stars * 8)) && break
-        sleep 0.1
-    done
-    ((candidates > 0)) || fail "shot $n: no picture held in the second before it"
-    ((stars > 200)) || fail "shot $n: too few stars on the screenshot: $stars"
-    for layer in near middle far; do
-        count=${layer}_stars
-        ((${!count} > 60)) || fail "shot $n: $layer stars not in their brightness: ${!count}"
-    done
-    ((unmatched * 100 <= stars * 8)) || fail "shot $n: $unmatched of $stars stars in no picture held"
+    check_held_shot "$n" "inner-$n.png" 8 inner_shot "inner-$n.png"
     sleep 0.3
 done
 

@@ -88,6 +88,36 @@ start_vt340() {
     wait_for_output $'\eP0;1;0q' 5 || fail "no sixel image sent to a VT340"
 }
 
+# Takes a screenshot with the command after the first three arguments, which
+# writes the PNG $2, and checks its stars against the pictures the program
+# held in $WORK/frames (lib/held_pictures.py): more than 200, each layer in
+# its brightness, and at most $3 % in no picture held. A screenshot now and
+# then catches the terminal between two pictures, or one half put on the
+# screen; such a screenshot is taken again, up to three times: what is
+# drawn wrong stays wrong. $1 names the shot in messages.
+check_held_shot() {
+    local name=$1 image=$2 allowed=$3 attempt layer count taken
+    shift 3
+    for attempt in 1 2 3; do
+        "$@"
+        taken=$(date +%s.%N)
+        eval "$(python3 "$LIB/held_pictures.py" "$image" "$WORK/frames" "$taken")"
+        echo "shot $name.$attempt: $stars stars ($near_stars near, $middle_stars middle," \
+            "$far_stars far), frame $best (of $candidates written in the second before)," \
+            "$unmatched unmatched"
+        ((unmatched * 100 <= stars * allowed)) && break
+        sleep 0.1
+    done
+    ((candidates > 0)) || fail "shot $name: no picture held in the second before it"
+    ((stars > 200)) || fail "shot $name: too few stars: $stars"
+    for layer in near middle far; do
+        count=${layer}_stars
+        ((${!count} > 60)) || fail "shot $name: $layer stars not in their brightness: ${!count}"
+    done
+    ((unmatched * 100 <= stars * allowed)) ||
+        fail "shot $name: $unmatched of $stars stars in no picture held"
+}
+
 # Waits until the copy that script keeps of the terminal's output holds the
 # text (fixed string), at most $2 seconds.
 wait_for_output() {
