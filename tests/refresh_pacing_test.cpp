@@ -1,6 +1,7 @@
 // A real-time display's pictures go on view at their refresh: the wait for
 // the refresh ends early by what putting a picture on view has lately
-// taken, and never by more than a millisecond.
+// taken, and never by more than a millisecond. A run held up for a while
+// catches up with its pictures' timeline, within a quarter of a second.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,7 +56,77 @@ std::vector<std::int64_t> leadsWithPresentCost(std::int64_t costNs) {
     return leads;
 }
 
+// Waits as a real display does; the present of one chosen picture is held
+// up, as a process is that the machine does not run for a while.
+class StallingDisplay final : public DisplayBackend {
+public:
+    StallingDisplay(int stalledPicture, std::int64_t stallNs)
+        : stalledPicture_(stalledPicture), stallNs_(stallNs) {}
+    const char* name() const override { return "stalling"; }
+    bool realTime() const override { return true; }
+    void present(const DisplayState&, std::int64_t) override {
+        if (presents_++ == stalledPicture_) spinUntil(monotonicNs() + stallNs_);
+    }
+    void waitUntil(std::int64_t deadlineNs) override { spinUntil(deadlineNs); }
+
+private:
+    static void spinUntil(std::int64_t ns) {
+        while (monotonicNs() < ns) {
+        }
+    }
+    int stalledPicture_;
+    std::int64_t stallNs_;
+    int presents_ = 0;
+};
+
+class RefreshLog final : public PictureSink {
+public:
+    explicit RefreshLog(std::shared_ptr<std::vector<std::int64_t>> refreshes)
+        : refreshes_(std::move(refreshes)) {}
+    void picture(const DisplayState&, std::int64_t atNs) override { refreshes_->push_back(atNs); }
+    void finish(std::int64_t) override {}
+
+private:
+    std::shared_ptr<std::vector<std::int64_t>> refreshes_;
+};
+
+// The refreshes of 30 pictures held for one unit each, as the closing fall
+// holds them, with the present of one of them held up.
+std::vector<std::int64_t> refreshesWithStall(int stalledPicture, std::int64_t stallNs) {
+    auto refreshes = std::make_shared<std::vector<std::int64_t>>();
+    ConsoleSetup setup;
+    setup.backend = std::make_unique<StallingDisplay>(stalledPicture, stallNs);
+    setup.sinks.push_back(std::make_unique<RefreshLog>(refreshes));
+    startConsole(std::move(setup));
+    setScreenMode(13);
+    for (int i = 0; i < 30; ++i) holdPicture(1);
+    return *refreshes;
+}
+
 }  // namespace
+
+TEST(RefreshPacing, APictureHeldUpDoesNotDelayTheOnesAfterIt) {
+    const std::vector<std::int64_t> refreshes = refreshesWithStall(10, 100'000'000);
+    ASSERT_EQ(refreshes.size(), 30u);
+    // Each picture is on view for a unit and gives way at the next refresh:
+    // two refreshes apiece, the held-up one and those after it included.
+    const std::int64_t step = 2 * console().clock.periodNs;
+    for (std::size_t i = 1; i < refreshes.size(); ++i) {
+        EXPECT_EQ(refreshes[i] - refreshes[0], step * static_cast<std::int64_t>(i)) << i;
+    }
+}
+
+TEST(RefreshPacing, ARunHeldUpForLongStartsItsTimelineAgain) {
+    const std::vector<std::int64_t> refreshes = refreshesWithStall(5, 2 * kMostCatchUpNs);
+    ASSERT_EQ(refreshes.size(), 30u);
+    const std::int64_t step = 2 * console().clock.periodNs;
+    // No burst of pictures to make up for half a second: the one after the
+    // hold-up comes when it can, and the pictures go on from there.
+    EXPECT_GT(refreshes[6] - refreshes[5], 2 * kMostCatchUpNs);
+    for (std::size_t i = 7; i < refreshes.size(); ++i) {
+        EXPECT_EQ(refreshes[i] - refreshes[i - 1], step) << i;
+    }
+}
 
 TEST(RefreshPacing, ASlowPresentStartsEarlyByAtMostAMillisecond) {
     const std::vector<std::int64_t> leads = leadsWithPresentCost(3'000'000);

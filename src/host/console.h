@@ -28,11 +28,19 @@ struct DisplayClock {
     // for a refresh ends that much early, so that the picture is on view at
     // the refresh rather than after it.
     std::int64_t presentCostNs = 0;
+    // Where the pictures' timeline stands (real time): when the last
+    // picture's hold ended, or -1 before the first.
+    std::int64_t heldUntilNs = -1;
 };
 
 // The lead is at most 1 ms, so that a slow present never shows a picture
 // much too early.
 constexpr std::int64_t kMaxPresentLeadNs = 1'000'000;
+
+// A run held off the processor catches up on its pictures' timeline by at
+// most a quarter of a second; further behind (stopped, or on a display
+// that cannot keep up), the timeline starts again from now.
+constexpr std::int64_t kMostCatchUpNs = 250'000'000;
 
 struct Console {
     DisplayState display;

@@ -52,6 +52,20 @@ void waitForRefresh(Console& c, std::int64_t showAtNs, bool first) {
     serveRunEnding();
 }
 
+// The refresh at which the picture held now is shown: the first after the
+// last picture's hold ended. On time, that is the first refresh from now.
+// A process that was held off the processor (a loaded machine, a quota of
+// processor time) shows the pictures that came due meanwhile at once, and
+// is back on time, instead of adding each delay to the run: the closing
+// fall takes its own time, however the process is scheduled.
+std::int64_t refreshForPicture(const DisplayClock& clock) {
+    const std::int64_t now = displayNowNs();
+    if (!clock.realTime || clock.heldUntilNs < 0 || now - clock.heldUntilNs > kMostCatchUpNs) {
+        return nextRefreshNs();
+    }
+    return (clock.heldUntilNs / clock.periodNs + 1) * clock.periodNs;
+}
+
 // The cost is learnt slowly, so that one slow present moves the next wait little.
 void learnPresentCost(DisplayClock& clock, std::int64_t costNs) {
     clock.presentCostNs += (costNs - clock.presentCostNs) / 8;
@@ -114,6 +128,7 @@ void keepOnView(Console& c, std::int64_t untilNs) {
         clock.virtualNs = untilNs;
         return;
     }
+    clock.heldUntilNs = untilNs;
     c.backend->waitUntil(clock.originNs + untilNs);
     serveRunEnding();
 }
@@ -165,7 +180,7 @@ void holdPicture(std::int16_t units) {
     noteActivity();
     serveRunEnding();
     const std::int64_t keep = std::max<std::int16_t>(units, 0) * c.clock.unitNs;
-    const std::int64_t showAt = nextRefreshNs();
+    const std::int64_t showAt = refreshForPicture(c.clock);
     // The run's first picture is shown as soon as it is made, and kept as
     // if shown at its refresh.
     const bool first = !c.pictureShown && c.display.mode->graphics;

@@ -11,7 +11,7 @@ import fcntl, os, pty, random, resource, select, signal, struct, termios, time
 class PtyTerminal:
     def __init__(self, argv, columns=80, rows=25, controlling=True, stdout_path=None,
                  answer_delay=0.0, address_space=None, stderr_path=os.devnull, stdout_fd=None,
-                 answers=True, pixels=(0, 0), environment=None):
+                 answers=True, pixels=(0, 0), environment=None, before_exec=None):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ,
                     struct.pack("HHHH", rows, columns, pixels[0], pixels[1]))
@@ -36,6 +36,8 @@ class PtyTerminal:
             os.dup2(os.open(stderr_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND), 2)
             if address_space:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+            if before_exec:
+                before_exec()
             os.execve(argv[0], argv, {**os.environ, **(environment or {})})
         self.status = None
         self.ended_at = None
