@@ -94,7 +94,7 @@ try:
 finally:
     end_all(busy)
 
-quota, why_not = CpuQuota.make(f"starfield-loaded-runs-{os.getpid()}", cpus=1)
+quota, why_not = CpuQuota.make("starfield-loaded-runs", cpus=1)
 if quota is None:
     print(f"the quota load was not run: {why_not}")
 else:

@@ -3,7 +3,7 @@ machine that holds processes off the processor for a while at a time, as a
 container's quota or a busy host does: once the group has used its quota,
 none of its processes runs until the next period. Needs root and the cpu
 controller of cgroup v1 or v2; `CpuQuota.make` says why not otherwise."""
-import os
+import glob, os
 
 PERIOD_US = 100000
 
@@ -14,11 +14,16 @@ class CpuQuota:
         self._procs = os.path.join(path, "cgroup.procs")
 
     @staticmethod
-    def make(name, cpus):
-        """A new group allowed `cpus` processors' time per period, or the
-        reason it could not be made."""
+    def make(prefix, cpus):
+        """A new group, named `prefix` and this process's pid, allowed `cpus`
+        processors' time per period, or the reason it could not be made.
+        Groups of the same prefix that an ended run left (empty) go first."""
         v2 = "/sys/fs/cgroup"
         v1 = "/sys/fs/cgroup/cpu"
+        name = f"{prefix}-{os.getpid()}"
+        for root in (v2, v1):
+            for left in glob.glob(os.path.join(root, prefix + "-*")):
+                CpuQuota(left).remove()
         try:
             if os.path.exists(os.path.join(v2, "cgroup.controllers")):
                 with open(os.path.join(v2, "cgroup.subtree_control"), "w") as f:
