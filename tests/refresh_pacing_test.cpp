@@ -60,12 +60,12 @@ std::vector<std::int64_t> leadsWithPresentCost(std::int64_t costNs) {
 // up, as a process is that the machine does not run for a while.
 class StallingDisplay final : public DisplayBackend {
 public:
-    StallingDisplay(int stalledPicture, std::int64_t stallNs)
-        : stalledPicture_(stalledPicture), stallNs_(stallNs) {}
+    StallingDisplay(int stalledPicture, std::int64_t stallNs, std::shared_ptr<int> presents)
+        : stalledPicture_(stalledPicture), stallNs_(stallNs), presents_(std::move(presents)) {}
     const char* name() const override { return "stalling"; }
     bool realTime() const override { return true; }
     void present(const DisplayState&, std::int64_t) override {
-        if (presents_++ == stalledPicture_) spinUntil(monotonicNs() + stallNs_);
+        if ((*presents_)++ == stalledPicture_) spinUntil(monotonicNs() + stallNs_);
     }
     void waitUntil(std::int64_t deadlineNs) override { spinUntil(deadlineNs); }
 
@@ -76,7 +76,7 @@ private:
     }
     int stalledPicture_;
     std::int64_t stallNs_;
-    int presents_ = 0;
+    std::shared_ptr<int> presents_;
 };
 
 class RefreshLog final : public PictureSink {
@@ -90,23 +90,30 @@ private:
     std::shared_ptr<std::vector<std::int64_t>> refreshes_;
 };
 
-// The refreshes of 30 pictures held for one unit each, as the closing fall
-// holds them, with the present of one of them held up.
-std::vector<std::int64_t> refreshesWithStall(int stalledPicture, std::int64_t stallNs) {
+struct HeldPictures {
+    std::vector<std::int64_t> refreshes;  // as the recorders are told them
+    int presented = 0;                    // as the display was asked to show
+};
+
+// 30 pictures held for one unit each, as the closing fall holds them, with
+// the present of one of them held up.
+HeldPictures holdWithStall(int stalledPicture, std::int64_t stallNs) {
     auto refreshes = std::make_shared<std::vector<std::int64_t>>();
+    auto presents = std::make_shared<int>(0);
     ConsoleSetup setup;
-    setup.backend = std::make_unique<StallingDisplay>(stalledPicture, stallNs);
+    setup.backend = std::make_unique<StallingDisplay>(stalledPicture, stallNs, presents);
     setup.sinks.push_back(std::make_unique<RefreshLog>(refreshes));
     startConsole(std::move(setup));
     setScreenMode(13);
     for (int i = 0; i < 30; ++i) holdPicture(1);
-    return *refreshes;
+    return {*refreshes, *presents};
 }
 
 }  // namespace
 
 TEST(RefreshPacing, APictureHeldUpDoesNotDelayTheOnesAfterIt) {
-    const std::vector<std::int64_t> refreshes = refreshesWithStall(10, 100'000'000);
+    const HeldPictures held = holdWithStall(10, 100'000'000);
+    const std::vector<std::int64_t>& refreshes = held.refreshes;
     ASSERT_EQ(refreshes.size(), 30u);
     // Each picture is on view for a unit and gives way at the next refresh:
     // two refreshes apiece, the held-up one and those after it included.
@@ -114,10 +121,15 @@ TEST(RefreshPacing, APictureHeldUpDoesNotDelayTheOnesAfterIt) {
     for (std::size_t i = 1; i < refreshes.size(); ++i) {
         EXPECT_EQ(refreshes[i] - refreshes[0], step * static_cast<std::int64_t>(i)) << i;
     }
+    // The two whose showing had passed during the 100 ms were not shown at
+    // all (the third after it is late but on view), and are counted skipped.
+    const std::uint64_t skipped = console().stats.picturesSkipped;
+    EXPECT_GE(skipped, 2u);
+    EXPECT_EQ(static_cast<std::uint64_t>(held.presented) + skipped, 30u);
 }
 
 TEST(RefreshPacing, ARunHeldUpForLongStartsItsTimelineAgain) {
-    const std::vector<std::int64_t> refreshes = refreshesWithStall(5, 2 * kMostCatchUpNs);
+    const std::vector<std::int64_t> refreshes = holdWithStall(5, 2 * kMostCatchUpNs).refreshes;
     ASSERT_EQ(refreshes.size(), 30u);
     const std::int64_t step = 2 * console().clock.periodNs;
     // No burst of pictures to make up for half a second: the one after the

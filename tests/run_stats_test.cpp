@@ -43,7 +43,8 @@ TEST(RunStats, LineHasEachFigureInItsPlace) {
              "starfield: 100 pictures held; ",
              "refresh period 14.000 ms mean, 14.01 ms 99th percentile (nominal 14.286 ms); ",
              "; 3 shown late (over 1 ms), lateness 2.000 ms mean, 2.01 ms 99th percentile; ",
-             "; 7 skipped (the display could not take them in time); ",
+             "; 7 skipped (the display could not take them in time, or the run was held up past "
+             "them); ",
              "; 12345 bytes written to the display; ",
              "; CPU 1.500 s; ",
              "; peak memory 2048 kB\n",

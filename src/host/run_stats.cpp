@@ -82,7 +82,8 @@ std::string formatRunStats(const RunStats& s, std::int64_t nominalPeriodNs,
                   "starfield: %llu pictures held; refresh period %.3f ms mean, %.2f ms 99th "
                   "percentile (nominal %.3f ms); %llu shown late (over 1 ms), lateness %.3f ms "
                   "mean, %.2f ms 99th percentile; %llu skipped (the display could not take them in "
-                  "time); %llu bytes written to the display; CPU %.3f s; "
+                  "time, or the run was held up past them); %llu bytes written to the display; "
+                  "CPU %.3f s; "
                   "peak memory %ld kB\n",
                   static_cast<unsigned long long>(s.picturesHeld), s.period.meanMs(),
                   s.period.percentileMs(0.99), static_cast<double>(nominalPeriodNs) / 1e6,

@@ -24,7 +24,8 @@ struct RunStats {
     std::uint64_t picturesHeld = 0;
     std::uint64_t picturesLate = 0;  // on view more than 1 ms after their refresh
     // Not shown: the display could not take them in time (a later one
-    // brought it up to date); not counted in the lateness.
+    // brought it up to date), or the run was held up until the picture
+    // after them was due; not counted in the lateness.
     std::uint64_t picturesSkipped = 0;
     DurationHistogram lateness;      // real-time displays only
     DurationHistogram period;        // time between refreshes, as achieved

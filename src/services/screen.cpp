@@ -52,10 +52,14 @@ void waitForRefresh(Console& c, std::int64_t showAtNs, bool first) {
     serveRunEnding();
 }
 
+std::int64_t refreshAfter(const DisplayClock& clock, std::int64_t ns) {
+    return (ns / clock.periodNs + 1) * clock.periodNs;
+}
+
 // The refresh at which the picture held now is shown: the first after the
 // last picture's hold ended. On time, that is the first refresh from now.
 // A process that was held off the processor (a loaded machine, a quota of
-// processor time) shows the pictures that came due meanwhile at once, and
+// processor time) catches up on the pictures that came due meanwhile, and
 // is back on time, instead of adding each delay to the run: the closing
 // fall takes its own time, however the process is scheduled.
 std::int64_t refreshForPicture(const DisplayClock& clock) {
@@ -63,7 +67,15 @@ std::int64_t refreshForPicture(const DisplayClock& clock) {
     if (!clock.realTime || clock.heldUntilNs < 0 || now - clock.heldUntilNs > kMostCatchUpNs) {
         return nextRefreshNs();
     }
-    return (clock.heldUntilNs / clock.periodNs + 1) * clock.periodNs;
+    return refreshAfter(clock, clock.heldUntilNs);
+}
+
+// A picture made only once the refresh that was to replace it had come
+// (the run catching up) could never be on view: no display is asked to
+// show it, so that catching up costs no drawing and sends no burst of
+// pictures to the display.
+bool overdue(const DisplayClock& clock, std::int64_t heldUntilNs) {
+    return clock.realTime && displayNowNs() >= refreshAfter(clock, heldUntilNs);
 }
 
 // The cost is learnt slowly, so that one slow present moves the next wait little.
@@ -72,8 +84,8 @@ void learnPresentCost(DisplayClock& clock, std::int64_t costNs) {
 }
 
 struct PresentedPicture {
-    // The picture was skipped: the display could not take it in time, and a
-    // later picture brings the display up to date.
+    // The picture was skipped: the display could not take it in time, or it
+    // was overdue; a later picture brings the display up to date.
     bool skipped = false;
     std::int64_t shownNs = 0;  // monotonic, when on view (real time only)
 };
@@ -185,8 +197,11 @@ void holdPicture(std::int16_t units) {
     // if shown at its refresh.
     const bool first = !c.pictureShown && c.display.mode->graphics;
     if (c.display.mode->graphics) c.pictureShown = true;
-    waitForRefresh(c, showAt, first);
-    const PresentedPicture presented = presentPicture(c, showAt);
+    PresentedPicture presented{.skipped = true};
+    if (!overdue(c.clock, showAt + keep)) {
+        waitForRefresh(c, showAt, first);
+        presented = presentPicture(c, showAt);
+    }
     countPicture(c.stats, c.clock, showAt, presented);
     feedRecorders(c, showAt);
     keepOnView(c, showAt + keep);
