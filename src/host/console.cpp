@@ -77,10 +77,12 @@ std::int64_t displayNowNs() {
     return clock.realTime ? monotonicNs() - clock.originNs : clock.virtualNs;
 }
 
-std::int64_t nextRefreshNs() {
+std::int64_t refreshAfterNs(std::int64_t ns) {
     const DisplayClock& clock = console().clock;
-    return (displayNowNs() / clock.periodNs + 1) * clock.periodNs;
+    return (ns / clock.periodNs + 1) * clock.periodNs;
 }
+
+std::int64_t nextRefreshNs() { return refreshAfterNs(displayNowNs()); }
 
 void finishRecorders(std::int64_t endNs) {
     Console& c = console();

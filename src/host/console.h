@@ -111,6 +111,8 @@ void startConsole(ConsoleSetup setup);
 
 // displayNowNs reads the display clock, in nanoseconds since start.
 std::int64_t displayNowNs();
+// refreshAfterNs is the first refresh strictly after the display time ns.
+std::int64_t refreshAfterNs(std::int64_t ns);
 // nextRefreshNs is the first refresh strictly after now: when a picture held
 // now is shown, and when the picture on view now can first give way to
 // another.

@@ -52,10 +52,6 @@ void waitForRefresh(Console& c, std::int64_t showAtNs, bool first) {
     serveRunEnding();
 }
 
-std::int64_t refreshAfter(const DisplayClock& clock, std::int64_t ns) {
-    return (ns / clock.periodNs + 1) * clock.periodNs;
-}
-
 // The refresh at which the picture held now is shown: the first after the
 // last picture's hold ended. On time, that is the first refresh from now.
 // A process that was held off the processor (a loaded machine, a quota of
@@ -67,7 +63,7 @@ std::int64_t refreshForPicture(const DisplayClock& clock) {
     if (!clock.realTime || clock.heldUntilNs < 0 || now - clock.heldUntilNs > kMostCatchUpNs) {
         return nextRefreshNs();
     }
-    return refreshAfter(clock, clock.heldUntilNs);
+    return refreshAfterNs(clock.heldUntilNs);
 }
 
 // A picture made only once the refresh that was to replace it had come
@@ -75,7 +71,7 @@ std::int64_t refreshForPicture(const DisplayClock& clock) {
 // show it, so that catching up costs no drawing and sends no burst of
 // pictures to the display.
 bool overdue(const DisplayClock& clock, std::int64_t heldUntilNs) {
-    return clock.realTime && displayNowNs() >= refreshAfter(clock, heldUntilNs);
+    return clock.realTime && displayNowNs() >= refreshAfterNs(heldUntilNs);
 }
 
 // The cost is learnt slowly, so that one slow present moves the next wait little.
