@@ -18,9 +18,10 @@ from pty_terminal import PtyTerminal
 STARFIELD = os.path.realpath(sys.argv[1])
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 24
 AT_ONCE = 4
-# The fall takes 5.7 s; the end after it a moment. A run whose every
-# delay added to the fall took 20 s under the quota.
-BOUND = 8.0
+# The fall takes 5.7 s; the end after it a moment. The sanitizer build
+# under the quota took up to 7.3 s, and a run whose every delay added to
+# the fall took 20 s.
+BOUND = 10.0
 failures = []
 lock = threading.Lock()
 
