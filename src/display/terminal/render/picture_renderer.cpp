@@ -124,18 +124,22 @@ struct PictureRenderer::Impl {
     }
 
     void clearScreen(std::string& out) {
-        // Black around the picture, as on the adapter's screen.
+        // Black around the picture, as on the adapter's screen. The screen
+        // is erased in the terminal's own colours first: qterminal keeps
+        // what a line held past its right edge when the window narrows,
+        // and shows it again when the window widens, unless the line was
+        // erased in those colours since.
         screen = TerminalScreen{};
         screen.cells.assign(static_cast<std::size_t>(layout.columns) * layout.rows, TerminalCell{});
         const TerminalColour black = palette.colour[0];
-        if (terminal.colours == ColourDepth::none) {
-            out += kResetColours;  // the terminal's own background
-        } else {
+        out += kResetColours;
+        out += kEraseScreen;
+        if (terminal.colours != ColourDepth::none) {
             out += kResetColoursThen;
             appendColourParameters(out, black, terminal.colours, true);
             out += 'm';
+            out += kEraseScreen;
         }
-        out += kEraseScreen;
         screen.background = black;
         imageShown = false;
     }
