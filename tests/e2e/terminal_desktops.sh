@@ -90,7 +90,11 @@ check_stars() {
         [[ " ${UNEVEN_LINES[*]} " == *" $T "* ]] && continue
         ((${!count} < 20 || ${!share} >= 90)) || fail "$T $name: the $layer stars are of several sizes"
     done
-    ((aspect_milli >= 1280 && aspect_milli <= 1390)) || fail "$T $name: the field is not 4:3 ($aspect_milli)"
+    ((aspect_milli >= 1280 && aspect_milli <= 1390)) ||
+        fail "$T $name: the field is not 4:3 ($aspect_milli): the stars over" \
+            "x $span_left-$((span_left + span_width - 1)), y $span_top-$((span_top + span_height - 1))" \
+            "in the dark area x $picture_left-$((picture_left + picture_width - 1))," \
+            "y $picture_top-$((picture_top + picture_height - 1)) of the window"
     # No stripe of the terminal's own background between the picture and
     # its black margin (Konsole paints what a sixel image leaves of a cell).
     eval "$(python3 "$LIB/picture_border.py" "$WORK/$name.png")"

@@ -10,7 +10,7 @@ lit pieces in it (8-connected) but one in the window's bottom right corner
 near (white), middle (light grey) or far (dark grey). Printed:
   picture_left, picture_top, picture_width, picture_height
   stars            lit pieces in the picture
-  span_width, span_height  the box around all of them
+  span_left, span_top, span_width, span_height  the box around all of them
   aspect_milli     span_width / span_height, in thousandths
   LAYER_stars      pieces of the layer (LAYER: near, middle, far)
   LAYER_size       the commonest size of its pieces, WxH in pixels
@@ -92,10 +92,13 @@ def main():
     print(f"picture_width={right - left + 1}\npicture_height={rows}")
     print(f"stars={len(pieces)}")
     if pieces:
-        span_width = max(p[2] for p in pieces) - min(p[0] for p in pieces) + 1
-        span_height = max(p[3] for p in pieces) - min(p[1] for p in pieces) + 1
+        span_left = min(p[0] for p in pieces)
+        span_top = min(p[1] for p in pieces)
+        span_width = max(p[2] for p in pieces) - span_left + 1
+        span_height = max(p[3] for p in pieces) - span_top + 1
     else:
-        span_width = span_height = 0
+        span_left = span_top = span_width = span_height = 0
+    print(f"span_left={span_left}\nspan_top={span_top}")
     print(f"span_width={span_width}\nspan_height={span_height}")
     print(f"aspect_milli={span_width * 1000 // span_height if span_height else 0}")
     largest = 0
