@@ -12,9 +12,9 @@ here is the program's own CPU, not the terminal's.
 
 usage: bench/kitty_xterm_run.py [STARFIELD] [--seconds N] [--rounds N] [--baseline OTHER]
 """
-import argparse, os, re, shutil, subprocess, sys, tempfile, time
+import argparse, os, re, shutil, sys, tempfile
 
-from run_tools import cpu_seconds, median, start_xvfb
+from run_tools import median, run_in_terminal, start_xvfb
 
 
 def terminal_command(terminal, shell_command):
@@ -25,38 +25,9 @@ def terminal_command(terminal, shell_command):
 
 
 def one_run(terminal, binary, seconds, work, env):
-    pidfile, stats = os.path.join(work, "pid"), os.path.join(work, "stats")
-    for f in (pidfile, stats):
-        if os.path.exists(f):
-            os.remove(f)
-    command = f'echo $$ >{pidfile}; exec {binary} -X --stats 2>{stats}'
-    process = subprocess.Popen(terminal_command(terminal, command), env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        for _ in range(400):
-            if os.path.exists(pidfile) and os.path.getsize(pidfile) > 0:
-                break
-            time.sleep(0.05)
-        pid = int(open(pidfile).read())
-        time.sleep(2.0)  # start-up (kitty's is slow in software) left out
-        c0, t0 = cpu_seconds(pid), time.monotonic()
-        time.sleep(seconds)
-        cpu = (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
-        window = subprocess.run(["xdotool", "search", "--pid", str(process.pid)], env=env,
-                                capture_output=True, text=True).stdout.split()
-        # No window manager: the pointer gives the focus.
-        if window:
-            subprocess.run(["xdotool", "mousemove", "--window", window[-1], "50", "50"], env=env)
-            subprocess.run(["xdotool", "windowfocus", window[-1]], env=env)
-        subprocess.run(["xdotool", "key", "Escape"], env=env)
-        for _ in range(300):
-            if os.path.exists(stats) and os.path.getsize(stats) > 0:
-                break
-            time.sleep(0.05)
-        text = open(stats).read() if os.path.exists(stats) else ""
-    finally:
-        process.terminate()
-        process.wait()
+    # kitty's start-up, in software, is slow: it is left out.
+    cpu, text = run_in_terminal(lambda command: terminal_command(terminal, command), binary,
+                                seconds, work, env, settle=2.0, patience=20.0)
     held = re.search(r"(\d+) pictures held", text)
     skipped = re.search(r"(\d+) skipped", text)
     nan = float("nan")

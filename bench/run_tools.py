@@ -1,6 +1,7 @@
-"""What the whole-run benchmarks share: a private Xvfb, a process's CPU
-time, the median of a round's figures, and rounds that interleave the
-things compared until their figures hold.
+"""What the whole-run benchmarks share: a private Xvfb, a run of the
+program in a terminal under it, a process's CPU time, the median of a
+round's figures, and rounds that interleave the things compared until their
+figures hold.
 
 Run as a program it times shell commands in interleaved rounds (for the
 shell scripts among the benchmarks):
@@ -8,7 +9,7 @@ shell scripts among the benchmarks):
 prints each command's processor time (its own and its children's, user and
 system) as min / median / max over the rounds, each ratio A/B as the
 median of the rounds' ratios, and the load average."""
-import os, subprocess, sys
+import os, subprocess, sys, time
 
 
 def start_xvfb(screen="1280x1024x24"):
@@ -25,6 +26,51 @@ def start_xvfb(screen="1280x1024x24"):
         number += chunk
     os.close(r)
     return xvfb, ":" + number.decode().strip()
+
+
+def _wait_for_file(path, seconds):
+    deadline = time.monotonic() + seconds
+    while not (os.path.exists(path) and os.path.getsize(path) > 0):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def run_in_terminal(terminal_command, binary, seconds, work, env, settle=1.0, patience=10.0):
+    """Runs `binary -X --stats` in the terminal that terminal_command(SHELL
+    COMMAND) starts on env's X server, types Esc after `seconds` and returns
+    the program's share of a core over those seconds (the first `settle`
+    seconds, its start-up, left out) and what --stats printed. `patience`
+    bounds the waits for the start and for the end."""
+    pidfile, stats = os.path.join(work, "pid"), os.path.join(work, "stats")
+    for f in (pidfile, stats):
+        if os.path.exists(f):
+            os.remove(f)
+    command = f'echo $$ >{pidfile}; exec {binary} -X --stats 2>{stats}'
+    terminal = subprocess.Popen(terminal_command(command), env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not _wait_for_file(pidfile, patience):
+            sys.exit(f"the program did not start in {terminal_command('')[0]}")
+        pid = int(open(pidfile).read())
+        time.sleep(settle)
+        c0, t0 = cpu_seconds(pid), time.monotonic()
+        time.sleep(seconds)
+        cpu = (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+        windows = subprocess.run(["xdotool", "search", "--pid", str(terminal.pid)], env=env,
+                                 capture_output=True, text=True).stdout.split()
+        # No window manager: the pointer gives the focus; xterm takes real keys only.
+        if windows:
+            subprocess.run(["xdotool", "mousemove", "--window", windows[-1], "50", "50"], env=env)
+            subprocess.run(["xdotool", "windowfocus", windows[-1]], env=env)
+        subprocess.run(["xdotool", "key", "Escape"], env=env)
+        _wait_for_file(stats, patience)
+        text = open(stats).read() if os.path.exists(stats) else ""
+    finally:
+        terminal.terminate()
+        terminal.wait()
+    return cpu, text
 
 
 def cpu_seconds(pid):

@@ -12,44 +12,18 @@ rounds (--rounds) have run; min / median / max end it, with the load.
 
 usage: bench/sixel_xterm_run.py [STARFIELD] [--seconds N] [--rounds MAX] [--baseline OTHER]
 """
-import argparse, os, re, shutil, subprocess, sys, tempfile, time
+import argparse, os, re, shutil, sys, tempfile
 
-from run_tools import (MAX_ROUNDS, MIN_ROUNDS, cpu_seconds, load_average, median, spread_text,
+from run_tools import (MAX_ROUNDS, MIN_ROUNDS, load_average, run_in_terminal, spread_text,
                        start_xvfb, steady)
 
 
+def xterm_vt340(shell_command):
+    return ["xterm", "-ti", "vt340", "-geometry", "80x25", "-e", "sh", "-c", shell_command]
+
+
 def one_run(binary, seconds, work, env):
-    pidfile, stats = os.path.join(work, "pid"), os.path.join(work, "stats")
-    for f in (pidfile, stats):
-        if os.path.exists(f):
-            os.remove(f)
-    xterm = subprocess.Popen(["xterm", "-ti", "vt340", "-geometry", "80x25", "-e", "sh", "-c",
-                              f'echo $$ >{pidfile}; exec {binary} -X --stats 2>{stats}'], env=env)
-    try:
-        for _ in range(100):
-            if os.path.exists(pidfile) and os.path.getsize(pidfile) > 0:
-                break
-            time.sleep(0.05)
-        pid = int(open(pidfile).read())
-        time.sleep(1.0)  # start-up left out
-        c0, t0 = cpu_seconds(pid), time.monotonic()
-        time.sleep(seconds)
-        cpu = (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
-        window = subprocess.run(["xdotool", "search", "--pid", str(xterm.pid)], env=env,
-                                capture_output=True, text=True).stdout.split()
-        # No window manager: the pointer gives the focus; xterm takes real keys only.
-        if window:
-            subprocess.run(["xdotool", "mousemove", "--window", window[0], "50", "50"], env=env)
-            subprocess.run(["xdotool", "windowfocus", window[0]], env=env)
-        subprocess.run(["xdotool", "key", "Escape"], env=env)
-        for _ in range(200):
-            if os.path.exists(stats) and os.path.getsize(stats) > 0:
-                break
-            time.sleep(0.05)
-        text = open(stats).read() if os.path.exists(stats) else ""
-    finally:
-        xterm.terminate()
-        xterm.wait()
+    cpu, text = run_in_terminal(xterm_vt340, binary, seconds, work, env)
     m = re.search(r"(\d+) pictures held.*?(\d+) shown late .*?, ([\d.]+) ms 99th "
                   r"percentile; (\d+) skipped", text)
     return (cpu, *map(float, m.groups())) if m else (cpu, float("nan"), float("nan"),
