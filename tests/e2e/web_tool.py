@@ -23,6 +23,7 @@ The page is served from PAGE-DIR on 127.0.0.1; STARFIELD is the native
 program, for the headless pictures. Exit status 0 when every check holds.
 """
 import base64
+import contextlib
 import hashlib
 import json
 import os
@@ -813,113 +814,95 @@ def frames(page, starfield):
     print('%d held pictures are the headless frames' % count)
 
 
-def refusals(page_dir):
-    server, url = serve(page_dir)
+@contextlib.contextmanager
+def served_page(page_dir, width=640, height=480, **serving):
+    """A Chromium page on a server of page_dir (serve's types and headers
+    in serving); the page and the server end on leaving, whatever happened."""
+    server, url = serve(page_dir, **serving)
     try:
-        page = Page(url)
+        page = Page(url, width, height)
         try:
-            for query, expected in (('?display=none', "'--display' is not available in the page"),
-                                    ('?clock=25:00:00.00', '--clock must be HH:MM:SS.hh'),
-                                    ('?frames=x', "'--frames' is not available in the page"),
-                                    ('?--stats', "'--stats' is not available in the page")):
-                page.open(query)
-                text = page.wait_for('document.getElementById("message").hidden === false && '
-                                     'document.getElementById("message").textContent', 5)
-                if expected not in text:
-                    fail('for %s the page says "%s", not "%s"' % (query, text, expected))
-                if page.state() != 'failed' or page.on_view()['width']:
-                    fail('the page ran the program for %s' % query)
+            yield page
         finally:
             page.close()
     finally:
         server.shutdown()
+
+
+def shown_message(page):
+    """The text of the page's message box, once it is on view (5 s at most)."""
+    return page.wait_for('document.getElementById("message").hidden === false && '
+                         'document.getElementById("message").textContent', 5)
+
+
+def refusals(page_dir):
+    with served_page(page_dir) as page:
+        for query, expected in (('?display=none', "'--display' is not available in the page"),
+                                ('?clock=25:00:00.00', '--clock must be HH:MM:SS.hh'),
+                                ('?frames=x', "'--frames' is not available in the page"),
+                                ('?--stats', "'--stats' is not available in the page")):
+            page.open(query)
+            text = shown_message(page)
+            if expected not in text:
+                fail('for %s the page says "%s", not "%s"' % (query, text, expected))
+            if page.state() != 'failed' or page.on_view()['width']:
+                fail('the page ran the program for %s' % query)
     # A page whose WebAssembly cannot be downloaded says so.
     work = tempfile.mkdtemp(prefix='starfield-page-')
     try:
         for name in os.listdir(page_dir):
             if name != 'starfield.wasm':
                 shutil.copy(os.path.join(page_dir, name), work)
-        server, url = serve(work)
-        try:
-            page = Page(url)
-            try:
-                page.open()
-                text = page.wait_for('document.getElementById("message").hidden === false && '
-                                     'document.getElementById("message").textContent', 5)
-                if 'starfield.wasm' not in text or '404' not in text:
-                    fail('with no starfield.wasm the page says "%s"' % text)
-            finally:
-                page.close()
-        finally:
-            server.shutdown()
+        with served_page(work) as page:
+            page.open()
+            text = shown_message(page)
+            if 'starfield.wasm' not in text or '404' not in text:
+                fail('with no starfield.wasm the page says "%s"' % text)
     finally:
         shutil.rmtree(work)
     # A long bad option on a small page: the box wraps it and scrolls, on view whole.
-    server, url = serve(page_dir)
-    try:
-        page = Page(url, 300, 160)
-        try:
-            page.open('?clock=' + 'y' * 3000)
-            page.wait_for('document.getElementById("message").hidden === false', 5)
-            box = page.evaluate("""(() => { const m = document.getElementById('message');
-                const r = m.getBoundingClientRect();
-                return [r.left, r.top, r.right, r.bottom, m.scrollHeight > m.clientHeight,
-                        getComputedStyle(m).overflowY]; })()""")
-            if box[0] < 0 or box[1] < 0 or box[2] > 300 or box[3] > 160:
-                fail('the box of a long message is not all on view: %s' % box)
-            if not box[4] or box[5] != 'auto':
-                fail('the box of a long message does not scroll: %s' % box)
-            # A refresh faster than the page holds is capped, and said so.
-            page.open('?-X&refresh=1000')
-            note = page.wait_for('!document.getElementById("note").hidden && '
-                                 'document.getElementById("note").textContent', 5)
-            if 'refresh=1000' not in note or '200' not in note:
-                fail('for refresh=1000 the page says "%s"' % note)
-            page.wait_for('starfieldTest.onView().held > 0', 5)
-            first = page.evaluate('[performance.now(), starfieldTest.onView().held]')
-            time.sleep(2)
-            last = page.evaluate('[performance.now(), starfieldTest.onView().held]')
-            rate = (last[1] - first[1]) * 1000 / (last[0] - first[0])
-            print('refresh=1000: "%s"; %.0f pictures held a second' % (note, rate))
-            if rate > 205:
-                fail('refresh=1000 held %.0f pictures a second, more than the cap' % rate)
-        finally:
-            page.close()
-    finally:
-        server.shutdown()
+    with served_page(page_dir, 300, 160) as page:
+        page.open('?clock=' + 'y' * 3000)
+        shown_message(page)
+        box = page.evaluate("""(() => { const m = document.getElementById('message');
+            const r = m.getBoundingClientRect();
+            return [r.left, r.top, r.right, r.bottom, m.scrollHeight > m.clientHeight,
+                    getComputedStyle(m).overflowY]; })()""")
+        if box[0] < 0 or box[1] < 0 or box[2] > 300 or box[3] > 160:
+            fail('the box of a long message is not all on view: %s' % box)
+        if not box[4] or box[5] != 'auto':
+            fail('the box of a long message does not scroll: %s' % box)
+        # A refresh faster than the page holds is capped, and said so.
+        page.open('?-X&refresh=1000')
+        note = page.wait_for('!document.getElementById("note").hidden && '
+                             'document.getElementById("note").textContent', 5)
+        if 'refresh=1000' not in note or '200' not in note:
+            fail('for refresh=1000 the page says "%s"' % note)
+        page.wait_for('starfieldTest.onView().held > 0', 5)
+        first = page.evaluate('[performance.now(), starfieldTest.onView().held]')
+        time.sleep(2)
+        last = page.evaluate('[performance.now(), starfieldTest.onView().held]')
+        rate = (last[1] - first[1]) * 1000 / (last[0] - first[0])
+        print('refresh=1000: "%s"; %.0f pictures held a second' % (note, rate))
+        if rate > 205:
+            fail('refresh=1000 held %.0f pictures a second, more than the cap' % rate)
     # A server that sends the script as something else, with nosniff.
-    server, url = serve(page_dir, types={'.js': 'application/octet-stream'},
-                        headers={'X-Content-Type-Options': 'nosniff'})
-    try:
-        page = Page(url)
-        try:
-            page.open()
-            text = page.wait_for('document.getElementById("message").hidden === false && '
-                                 'document.getElementById("message").textContent', 5)
-            if 'application/octet-stream' not in text or 'text/javascript' not in text:
-                fail('with the script refused by its type the page says "%s"' % text)
-        finally:
-            page.close()
-    finally:
-        server.shutdown()
+    with served_page(page_dir, types={'.js': 'application/octet-stream'},
+                     headers={'X-Content-Type-Options': 'nosniff'}) as page:
+        page.open()
+        text = shown_message(page)
+        if 'application/octet-stream' not in text or 'text/javascript' not in text:
+            fail('with the script refused by its type the page says "%s"' % text)
     # A browser without WebAssembly (switched off, or too old).
-    server, url = serve(page_dir)
-    try:
-        page = Page(url)
-        try:
-            page.browser.send('Page.addScriptToEvaluateOnNewDocument',
-                              {'source': 'delete window.WebAssembly;'})
-            page.open()
-            text = page.wait_for('document.getElementById("message").hidden === false && '
-                                 'document.getElementById("message").textContent', 5)
-            if 'needs WebAssembly' not in text:
-                fail('without WebAssembly the page says "%s"' % text)
-            if page.message() is None:
-                fail('the message is not on view')
-        finally:
-            page.close()
-    finally:
-        server.shutdown()
+    with served_page(page_dir) as page:
+        page.browser.send('Page.addScriptToEvaluateOnNewDocument',
+                          {'source': 'delete window.WebAssembly;'})
+        page.open()
+        text = shown_message(page)
+        if 'needs WebAssembly' not in text:
+            fail('without WebAssembly the page says "%s"' % text)
+        if page.message() is None:
+            fail('the message is not on view')
 
 
 def main():
